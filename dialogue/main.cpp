@@ -1,0 +1,2 @@
+#include "runtime/arithmetic.h"
+int main() { InitArithmetic(); return 0; }

@@ -1,0 +1,78 @@
+// Extended arithmetic: the 80-bit x87 format, every operation rounded once to
+// a 64-bit significand, ties to even.
+//
+// Each of + - * / is one x87 instruction in its own asm block, so the compiler
+// can neither fold it at compile time, move it past another, nor fuse a
+// multiply into an add. Right after the instruction the status word is read;
+// invalid operation, division by zero and overflow stop the program there,
+// with the address of that very instruction as the error location.
+// Underflow, inexact results and subnormal operands pass silently.
+#pragma once
+#include <cstdint>
+#include <limits>
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the extended type must be the 80-bit format with a 64-bit significand");
+static_assert(sizeof(void*) == 8, "the x87 sequences below are written for x86-64");
+
+// The start of the program image: locations are counted from here, so that
+// they stay the same from run to run whatever the load address.
+extern "C" const char __executable_start[];
+
+// The x87 status word bits of the faults that stop the program.
+constexpr unsigned FpInvalid = 0x01, FpZeroDivide = 0x04, FpOverflow = 0x08;
+constexpr unsigned FpStopMask = FpInvalid | FpZeroDivide | FpOverflow;
+
+// Extended value: the only type calculations are done in.
+struct Ext {
+  long double v;
+};
+
+// Round to nearest, full 64-bit precision, every exception masked (the four
+// operations test the flags themselves), flags cleared.
+void InitArithmetic();
+
+// Stops with 207, 200 or 205 by the priority of the faults in `status`.
+[[noreturn]] void ArithmeticFault(unsigned status, const char* at);
+
+// The address of the instruction behind this point, relative to the image.
+[[gnu::always_inline]] inline uint32_t CodeLocationHere() {
+  const char* here;
+  asm volatile("lea 0f(%%rip), %0\n0:" : "=r"(here));
+  return static_cast<uint32_t>(here - __executable_start);
+}
+
+// One x87 operation st(0) := st(0) OP st(1) with the flags cleared first and
+// the status word read after it. OP must be the non-popping form whose
+// destination is st(0), which GNU as encodes without operand reversal.
+#define MNK_X87_OP(insn, a, b)                                               \
+  ({                                                                         \
+    long double r_;                                                          \
+    unsigned short sw_;                                                      \
+    const char* at_;                                                         \
+    asm volatile("lea 1f(%%rip), %2\n\tfnclex\n1:\t" insn                    \
+                 " %%st(1), %%st\n\tfnstsw %%ax"                             \
+                 : "=t"(r_), "=a"(sw_), "=&r"(at_)                           \
+                 : "0"(a), "u"(b));                                          \
+    if (__builtin_expect(sw_ & FpStopMask, 0)) ArithmeticFault(sw_, at_);    \
+    Ext{r_};                                                                 \
+  })
+
+[[gnu::always_inline]] inline Ext operator+(Ext a, Ext b) { return MNK_X87_OP("fadd", a.v, b.v); }
+[[gnu::always_inline]] inline Ext operator-(Ext a, Ext b) { return MNK_X87_OP("fsub", a.v, b.v); }
+[[gnu::always_inline]] inline Ext operator*(Ext a, Ext b) { return MNK_X87_OP("fmul", a.v, b.v); }
+[[gnu::always_inline]] inline Ext operator/(Ext a, Ext b) { return MNK_X87_OP("fdiv", a.v, b.v); }
+
+// Saves the caller's control word, sets the masked conversion environment
+// (nearest, 64-bit, all masked) and, on leaving, clears the flags and puts
+// the caller's control word back. Number reading and writing run inside one.
+class MaskedArithmetic {
+ public:
+  MaskedArithmetic();
+  ~MaskedArithmetic();
+  MaskedArithmetic(const MaskedArithmetic&) = delete;
+  MaskedArithmetic& operator=(const MaskedArithmetic&) = delete;
+
+ private:
+  unsigned short saved_;
+};

@@ -1,0 +1,86 @@
+#include "runtime/console_output.h"
+
+#include <cstring>
+
+#include "runtime/error_stop.h"
+#include "runtime/format_number.h"
+
+namespace {
+uint8_t stream[ConsoleOutputCapacity];
+size_t streamLength = 0;
+bool closed = false;
+
+void DiscardBytes(const uint8_t*, size_t) {}
+ConsoleSink sink = DiscardBytes;
+
+void WriteOut() {
+  if (streamLength > 0) sink(stream, streamLength);
+  streamLength = 0;
+}
+
+// Every hand-over to the screen ends with the console's break test.
+void WriteOutAndTestBreak() {
+  WriteOut();
+  if (breakPending) BreakStop();
+}
+
+void Append(const char* bytes, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    if (streamLength == ConsoleOutputCapacity) WriteOutAndTestBreak();
+    stream[streamLength++] = static_cast<uint8_t>(bytes[i]);
+  }
+}
+
+void AppendBlanks(int16_t width, size_t length) {
+  for (long n = long(width) - long(length); n > 0; n--) Append(" ", 1);
+}
+
+// While an error is pending, and once the stream is closed, output writes
+// nothing.
+bool Silent() { return pendingIoError != 0 || closed; }
+}  // namespace
+
+void PutString(std::string_view text, int16_t width) {
+  if (Silent()) return;
+  AppendBlanks(width, text.size());
+  Append(text.data(), text.size());
+}
+
+void PutInteger(int32_t value, int16_t width) {
+  if (Silent()) return;
+  char text[FormatIntegerMax];
+  size_t length = FormatInteger(value, text);
+  AppendBlanks(width, length);
+  Append(text, length);
+}
+
+void PutReal(Ext value, int16_t width, int16_t decimals) {
+  if (Silent()) return;
+  char text[FormatRealMax];
+  size_t length = FormatReal(value, decimals, text);
+  AppendBlanks(width, length);
+  Append(text, length);
+}
+
+void PutLineEnd() {
+  if (Silent()) return;
+  Append("\r\n", 2);
+  WriteOutAndTestBreak();
+}
+
+void EndWriteStatement() {
+  if (closed) return;
+  WriteOutAndTestBreak();
+}
+
+void SetConsoleSink(ConsoleSink newSink) {
+  sink = newSink;
+  streamLength = 0;
+  closed = false;
+}
+
+bool CloseConsoleOutput() {
+  if (!closed) WriteOut();
+  closed = true;
+  return breakPending;
+}

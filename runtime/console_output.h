@@ -1,0 +1,27 @@
+// The console output stream: the bytes of Put* calls, held up to 128 at a
+// time and handed to the screen when full and at the end of every write
+// statement; after each hand-over a pending Ctrl-Break stops the run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/arithmetic.h"
+
+constexpr size_t ConsoleOutputCapacity = 128;
+
+void PutString(std::string_view text, int16_t width);
+void PutInteger(int32_t value, int16_t width);
+void PutReal(Ext value, int16_t width, int16_t decimals);
+void PutLineEnd();  // CR LF, then the stream is written out
+
+// The end of a write statement: the stream is written out.
+void EndWriteStatement();
+
+// Where the stream's bytes go: the screen once the console is started.
+using ConsoleSink = void (*)(const uint8_t* bytes, size_t count);
+void SetConsoleSink(ConsoleSink sink);
+
+// Writes out what the stream holds (no break test) and closes it; the end
+// sequence's step 3. Returns whether a break is pending.
+bool CloseConsoleOutput();

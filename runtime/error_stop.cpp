@@ -1,0 +1,79 @@
+#include "runtime/error_stop.h"
+
+#include "runtime/console.h"
+#include "runtime/console_output.h"
+#include "runtime/host.h"
+
+uint16_t pendingIoError = 0;
+std::atomic<bool> breakPending{false};
+
+namespace {
+void WriteBytesOneByOne(const char* bytes, size_t count) {
+  // Unbuffered, a byte at a time; a failing write is ignored, the exit
+  // status carries the code anyway.
+  for (size_t i = 0; i < count; i++) HostWriteStandardOutput(bytes + i, 1);
+}
+
+[[noreturn]] void ExitNow(int status) { HostExit(status); }
+
+EndHooks endHooks{WriteBytesOneByOne, ExitNow};
+
+[[noreturn]] void RunEndSequence(uint16_t status, bool hasLocation, uint32_t location) {
+  // 1. The status and location are the arguments.
+  // 2. Typed text not yet read is dropped.
+  CloseConsoleInput();
+  // 3. Closing the output writes what a broken-off statement had formatted;
+  //    a break found by that flush turns the end into a break stop, and the
+  //    first entry's message is never written.
+  if (CloseConsoleOutput()) BreakStop();
+  // 4. The terminal and the signal handlers go back as they were.
+  RestoreHost();
+  // 5. The message, on standard output, after the console is gone.
+  if (hasLocation) {
+    char message[ErrorMessageLength];
+    FormatErrorMessage(static_cast<uint16_t>(status), location, message);
+    endHooks.writeStandardOutput(message, sizeof message);
+  }
+  // 6. The low 8 bits are the process's exit status.
+  endHooks.exitProcess(status & 0xFF);
+  HostExit(status & 0xFF);
+}
+}  // namespace
+
+void CheckIoError() {
+  if (pendingIoError != 0) [[unlikely]] {
+    auto returnAddress = static_cast<const char*>(__builtin_return_address(0));
+    extern const char __executable_start[];
+    ErrorStop(pendingIoError, static_cast<uint32_t>(returnAddress - __executable_start));
+  }
+}
+
+void ErrorStop(uint16_t code, uint32_t location) { RunEndSequence(code, true, location); }
+
+void EndProgram(uint16_t status) { RunEndSequence(status, false, 0); }
+
+void BreakStop() {
+  breakPending = false;
+  DiscardTypedAheadKeys();
+  WriteBreakMark();
+  RunEndSequence(255, false, 0);
+}
+
+void FormatErrorMessage(uint16_t code, uint32_t location, char out[ErrorMessageLength]) {
+  static const char Hex[] = "0123456789ABCDEF";
+  static const char Text[] = "Runtime error 000 at 0000:0000!\r\n";
+  static_assert(sizeof Text - 1 == ErrorMessageLength);
+  for (size_t i = 0; i < ErrorMessageLength; i++) out[i] = Text[i];
+  unsigned c = code & 0xFF;
+  out[14] = static_cast<char>('0' + c / 100);
+  out[15] = static_cast<char>('0' + c / 10 % 10);
+  out[16] = static_cast<char>('0' + c % 10);
+  for (int i = 0; i < 4; i++) {
+    out[21 + i] = Hex[(location >> (28 - 4 * i)) & 0xF];  // segment: high 16 bits
+    out[26 + i] = Hex[(location >> (12 - 4 * i)) & 0xF];  // offset: low 16 bits
+  }
+}
+
+void SetEndHooks(EndHooks hooks) { endHooks = hooks; }
+
+EndHooks DefaultEndHooks() { return {WriteBytesOneByOne, ExitNow}; }

@@ -1,0 +1,36 @@
+// The host layer: the only code that talks to the terminal, the signals and
+// the process. Everything above it works on bytes and key codes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct TerminalInfo {
+  int columns = 80;
+  int rows = 25;
+  uint8_t eraseKey = 0x7F;  // the terminal's erase character (VERASE)
+};
+
+// Opens the controlling terminal, saves its settings and sets the program's
+// mode without flushing typed-ahead keys; installs the signal handlers.
+// Returns false when there is no controlling terminal.
+bool HostOpenTerminal(TerminalInfo& info);
+
+// Writes all bytes to the terminal (a write that fails is dropped: the
+// terminal is gone and the run ends by its signal).
+void HostWriteTerminal(const char* bytes, size_t count);
+
+// Waits for bytes from the terminal. timeoutMs < 0 waits without limit.
+// Returns the count read, 0 when the time ran out, or -1 when a break
+// arrived (breakPending is then set) or the terminal is gone.
+long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs);
+
+// Drops every key typed ahead and not yet read (Ctrl-Break does this).
+void HostDiscardTerminalInput();
+
+// Puts back the terminal's settings and the signal handlers; idempotent.
+void RestoreHost();
+
+// Standard output, unbuffered; failures are ignored.
+void HostWriteStandardOutput(const char* bytes, size_t count);
+
+[[noreturn]] void HostExit(int status);

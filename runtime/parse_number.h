@@ -1,0 +1,16 @@
+// Number tokens to values: the whole text is accepted or the call fails.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "runtime/arithmetic.h"
+
+// Decimal, or "$" and hexadecimal, with an optional sign; signed 32-bit two's
+// complement.
+std::optional<int32_t> ParseInteger(std::string_view text);
+
+// [sign] digits [. digits] [E exponent], the exponent an integer token
+// within -4998..4998. Runs masked; fails on extended overflow; the caller's
+// floating-point state is as it was on return.
+std::optional<Ext> ParseReal(std::string_view text);
