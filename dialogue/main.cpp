@@ -1,2 +1,3 @@
-#include "runtime/arithmetic.h"
-int main() { InitArithmetic(); return 0; }
+#include "dialogue/driver.h"
+
+int main() { RunProgram(); }

@@ -10,6 +10,10 @@ struct TerminalInfo {
   uint8_t eraseKey = 0x7F;  // the terminal's erase character (VERASE)
 };
 
+// The operating system's break request (SIGTERM, SIGHUP) ends the run at
+// once with status 255, the terminal put back; SIGPIPE is ignored.
+void InstallBreakRequestHandlers();
+
 // Opens the controlling terminal, saves its settings and sets the program's
 // mode without flushing typed-ahead keys; installs the signal handlers.
 // Returns false when there is no controlling terminal.
@@ -19,9 +23,13 @@ bool HostOpenTerminal(TerminalInfo& info);
 // terminal is gone and the run ends by its signal).
 void HostWriteTerminal(const char* bytes, size_t count);
 
+// Leaves the terminal's own margin behaviour out of the picture while the
+// program keeps its cursor (autowrap off), and back on at the end.
+void HostDisableAutowrap();
+
 // Waits for bytes from the terminal. timeoutMs < 0 waits without limit.
-// Returns the count read, 0 when the time ran out, or -1 when a break
-// arrived (breakPending is then set) or the terminal is gone.
+// Returns the count read, 0 when the time ran out, -1 when a break
+// arrived (breakPending is then set), or -2 when the terminal is gone.
 long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs);
 
 // Drops every key typed ahead and not yet read (Ctrl-Break does this).

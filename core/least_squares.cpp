@@ -1,0 +1,74 @@
+#include "core/least_squares.h"
+
+#include "runtime/error_stop.h"
+
+namespace {
+Ext X(Real48 r) { return Real48ToExtended(r); }
+
+// The arrays hold degree 8; a larger one is refused before anything is
+// computed rather than written past the matrix.
+void RefuseDegreeBeyondCapacity(int16_t degree) {
+  if (degree > DegreeCapacity) ErrorStop(201, CodeLocationHere());
+}
+}  // namespace
+
+Real48 Power(Real48 x, int16_t k) {
+  Real48 r = ExtendedToReal48(Ext{1.0L});
+  for (int i = 1; i <= k; i++) r = ExtendedToReal48(X(r) * X(x));
+  return r;
+}
+
+void BuildNormalSystem(int16_t lastIndex, int16_t degree, const RealVector& xs,
+                       const RealVector& ys, NormalSystem& system) {
+  RefuseDegreeBeyondCapacity(degree);
+  const int16_t m = degree;
+  // 1. The first row, the coefficient column m and the right-hand side, with
+  //    both powers recomputed for every point; [0][m] is written twice and
+  //    the later value stays.
+  for (int j = 0; j <= m; j++) {
+    Real48 s1{}, s2{}, s3{};
+    for (int i = 0; i <= lastIndex; i++) {
+      Real48 p = Power(xs[i], j);
+      s1 = ExtendedToReal48(X(s1) + X(p));
+      s2 = ExtendedToReal48(X(s2) + X(p) * X(ys[i]));
+      s3 = ExtendedToReal48(X(s3) + X(p) * X(Power(xs[i], m)));
+    }
+    system.element[0][j] = s1;
+    system.element[j][m] = s3;
+    system.element[j][m + 1] = s2;
+  }
+  // 2. The rest of the Hankel matrix, copied down and to the left.
+  for (int k = 1; k <= m; k++)
+    for (int j = 0; j <= m - 1; j++) system.element[k][j] = system.element[k - 1][j + 1];
+}
+
+void SolveSystem(int16_t degree, NormalSystem& system, RealVector& coeffs) {
+  RefuseDegreeBeyondCapacity(degree);
+  const int16_t m = degree;
+  auto& a = system.element;
+  // 1. Elimination without pivot search: each row is scaled by its own
+  //    diagonal element, a zero one stops the run at the division.
+  for (int k = 0; k <= m; k++) {
+    Real48 piv = a[k][k];
+    for (int j = k + 1; j <= m + 1; j++) a[k][j] = ExtendedToReal48(X(a[k][j]) / X(piv));
+    for (int i = k + 1; i <= m; i++) {
+      Real48 f = a[i][k];
+      for (int j = k + 1; j <= m + 1; j++)
+        a[i][j] = ExtendedToReal48(X(a[i][j]) - X(a[k][j]) * X(f));
+    }
+  }
+  // 2. Back substitution; the rows are already scaled, so nothing divides.
+  for (int i = m; i >= 0; i--) {
+    Real48 s = a[i][m + 1];
+    for (int j = i + 1; j <= m; j++) s = ExtendedToReal48(X(s) - X(a[i][j]) * X(coeffs[j]));
+    coeffs[i] = s;
+  }
+}
+
+Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
+  // A negative degree fits nothing: the polynomial is taken as 0.
+  if (degree < 0) return Real48{};
+  Real48 s = coeffs[degree];
+  for (int i = degree - 1; i >= 0; i--) s = ExtendedToReal48(X(coeffs[i]) + X(x) * X(s));
+  return s;
+}

@@ -1,0 +1,118 @@
+#include "dialogue/driver.h"
+
+#include "core/least_squares.h"
+#include "dialogue/data_file.h"
+#include "runtime/console.h"
+#include "runtime/console_output.h"
+#include "runtime/error_stop.h"
+#include "runtime/host.h"
+
+namespace {
+// The program's texts, in code page 866.
+constexpr std::string_view Title = "\x8C\x8D\x8A";  // МНК
+constexpr std::string_view CountQuestion =           // Количество переменных :
+    "\x8A\xAE\xAB\xA8\xE7\xA5\xE1\xE2\xA2\xAE \xAF\xA5\xE0\xA5\xAC\xA5\xAD\xAD\xEB\xE5 :";
+constexpr std::string_view DegreeQuestion =          // Степень полинома (1<=m<=
+    "\x91\xE2\xA5\xAF\xA5\xAD\xEC \xAF\xAE\xAB\xA8\xAD\xAE\xAC\xA0 (1<=m<=";
+constexpr std::string_view DegreeQuestionEnd = "):";
+constexpr std::string_view CoefficientsTitle =       // Коэффициенты полинома
+    "\x8A\xAE\xED\xE4\xE4\xA8\xE6\xA8\xA5\xAD\xE2\xEB \xAF\xAE\xAB\xA8\xAD\xAE\xAC\xA0 ";
+constexpr std::string_view CoefficientsTitleEnd = " \xE1\xE2\xA5\xAF\xA5\xAD\xA8:";  // степени:
+constexpr std::string_view BoundsQuestion = "\x83\xE0\xA0\xAD\xA8\xE6\xEB \x95:";      // Границы Х:
+constexpr std::string_view StepQuestion = "\x98\xA0\xA3 \x95:";                        // Шаг Х:
+
+// The run's state, all zero at start.
+int16_t lastIndex, degree, rowCount;
+RealVector xs, ys, coeffs;
+NormalSystem normalSystem;
+Real48 xLow, xHigh, xStep, xCur;
+
+Ext X(Real48 r) { return Real48ToExtended(r); }
+
+// Counts keep the low 16 bits of what was read, as a signed value.
+int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+void AskCountAndDegree() {
+  PutString(CountQuestion, 0);
+  EndWriteStatement();
+  CheckIoError();
+  int16_t count = Low16(ReadInteger(ConsoleInput));
+  CheckIoError();
+  lastIndex = Low16(count - 1);
+  PutString(DegreeQuestion, 0);
+  PutInteger(lastIndex, 0);
+  PutString(DegreeQuestionEnd, 0);
+  EndWriteStatement();
+  CheckIoError();
+  degree = Low16(ReadInteger(ConsoleInput));
+  CheckIoError();
+}
+
+void WriteCoefficients() {
+  PutString(CoefficientsTitle, 0);
+  PutInteger(degree, 0);
+  PutString(CoefficientsTitleEnd, 0);
+  PutLineEnd();
+  CheckIoError();
+  for (int i = 0; i <= degree; i++) {
+    PutReal(X(coeffs[i]), 10, 4);
+    EndWriteStatement();
+    CheckIoError();
+  }
+  PutLineEnd();
+  CheckIoError();
+}
+
+void AskTableBounds() {
+  PutString(BoundsQuestion, 0);
+  PutLineEnd();
+  CheckIoError();
+  xLow = ExtendedToReal48(ReadReal(ConsoleInput));
+  xHigh = ExtendedToReal48(ReadReal(ConsoleInput));
+  CheckIoError();
+  PutString(StepQuestion, 0);
+  PutLineEnd();
+  CheckIoError();
+  xStep = ExtendedToReal48(ReadReal(ConsoleInput));
+  CheckIoError();
+}
+
+void WriteTable() {
+  rowCount = Low16(RoundToInt32((X(xHigh) - X(xLow)) / X(xStep) + Ext{1.0L}));
+  xCur = xLow;
+  // Each row is one statement: x is written before the polynomial is
+  // evaluated, so a value too large to store stops right after the x field.
+  for (int row = 1; row <= rowCount; row++) {
+    PutReal(X(xCur), 10, 4);
+    PutReal(X(EvalPolynomial(degree, coeffs, xCur)), 10, 4);
+    PutLineEnd();
+    CheckIoError();
+    xCur = ExtendedToReal48(X(xCur) + X(xStep));
+  }
+}
+
+void WaitForEnter() {
+  DiscardPendingInput(ConsoleInput);
+  SkipToLineEnd(ConsoleInput);
+  CheckIoError();
+}
+}  // namespace
+
+void RunProgram() {
+  InstallBreakRequestHandlers();
+  InitArithmetic();
+  StartConsole();
+  ClearScreen();
+  PutString(Title, 0);
+  PutLineEnd();
+  CheckIoError();
+  AskCountAndDegree();
+  ReadPoints(lastIndex, xs, ys);
+  BuildNormalSystem(lastIndex, degree, xs, ys, normalSystem);
+  SolveSystem(degree, normalSystem, coeffs);
+  WriteCoefficients();
+  AskTableBounds();
+  WriteTable();
+  WaitForEnter();
+  EndProgram(0);
+}
