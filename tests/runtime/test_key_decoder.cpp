@@ -26,6 +26,7 @@ struct KeyCase {
   const char* codeset = "UTF-8";
   uint8_t eraseKey = 0x7F;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<int> Decode(const KeyCase& c) {
   KeyDecoder decoder;
@@ -57,7 +58,7 @@ const KeyCase KeyCases[] = {
     {"Utf8SplitByAPause", {"\xD0", "\x96"}, {0x86}},
     {"CutShortCharacterThenAscii", {"\xD0" "a\xE2\x82" "b"}, {'a', 'b'}},
     {"CutShortCharacterThenErase", {"\xD0\x7f"}, {0x08}},
-    {"OverlongForms", {"\xC0\x80\xC1\xBF\xE0\x80\x80\xF0\x80\x80\x80" "z"}, {'z'}},
+    {"OverlongForms", {"\xC0\x80\xC1\x81\xE0\x81\x81\xF0\x80\x81\x81" "z"}, {'z'}},  // 00, A A A
     {"SurrogatesAndBeyondTheRange", {"\xED\xA0\x80\xF4\x90\x80\x80\xF5\x80" "z"}, {'z'}},
     {"StrayContinuationBytes", {"\x80\xBF\xFF" "z"}, {'z'}},
     {"CursorKeys", {"\x1b[A\x1b[1;5C\x1b[3~\x1b[200~z"}, {'z'}},

@@ -22,6 +22,7 @@ struct LineCase {
   std::string echo;                       // all that the keys echoed
   std::string line;                       // the finished line; "" if not ended
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 struct Outcome {
   std::string echo, line;

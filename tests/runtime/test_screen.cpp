@@ -112,6 +112,16 @@ TEST_F(ScreenTest, BackspaceStopsAtTheLeftColumnAndErasesNothing) {
   EXPECT_EQ(Shown(), (Rows{"Xbc       ", "0123456789", "AB        ", "          "}));
 }
 
+// The line editor's echo of removals on a line that wrapped: the row
+// above keeps its characters once the cursor is at the left edge.
+TEST_F(ScreenTest, RubbingOutAWrappedLineStopsAtTheLeftEdge) {
+  Write("0123456789AB");
+  for (int i = 0; i < 5; i++) Write("\b \b");
+  EXPECT_EQ(screen.column, 0);
+  EXPECT_EQ(screen.row, 1);
+  EXPECT_EQ(Shown(), (Rows{"0123456789", "          ", "          ", "          "}));
+}
+
 TEST_F(ScreenTest, TheBottomRowScrollsOnLineFeedAndOnWrap) {
   Write("a\r\nb\r\nc\r\nd\r\ne");
   EXPECT_EQ(Shown(), (Rows{"b         ", "c         ", "d         ", "e         "}));
