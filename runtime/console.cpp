@@ -1,9 +1,138 @@
-// STUB: the console glue comes with the terminal.
+// The console: the screen on the controlling terminal, its keyboard, and the
+// console input stream. The logic lives in the screen, key decoder and line
+// editor modules; this file only wires them to the host layer.
 #include "runtime/console.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <string>
+
+#include "runtime/console_output.h"
+#include "runtime/error_stop.h"
+#include "runtime/host.h"
+#include "runtime/key_decoder.h"
+#include "runtime/line_editor.h"
+#include "runtime/screen.h"
+
 TextSource ConsoleInput;
-void StartConsole() {}
-void ClearScreen() {}
-void DiscardPendingInput(TextSource& console) { console.position = console.length; }
-void CloseConsoleInput() {}
-void WriteBreakMark() {}
-void DiscardTypedAheadKeys() {}
+
+namespace {
+// The pause that tells a lone Esc from the start of an escape sequence.
+constexpr int EscapePauseMs = 50;
+
+TerminalInfo terminal;
+TerminalCharset charset;
+Screen screen;
+KeyDecoder decoder;
+LineEditor editor;
+std::string update;  // one screen update, written to the terminal at once
+bool inputClosed = false;
+bool started = false;  // the end sequence may run before the terminal is open
+
+uint8_t keyBytes[256];  // read from the terminal, not yet decoded
+size_t keyPosition = 0, keyLength = 0;
+
+void Show(const uint8_t* bytes, size_t count) {
+  update.clear();
+  ScreenWrite(screen, bytes, count, update);
+  HostWriteTerminal(update.data(), update.size());
+}
+
+void Show(std::string_view bytes) { Show(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+
+// The terminal went away without a hang-up signal: end as for one.
+[[noreturn]] void TerminalGone() {
+  RestoreHost();
+  HostExit(255);
+}
+
+// The next key code from the keyboard. The break test comes after a key is
+// taken and before anyone acts on it; an interrupt also wakes the wait.
+uint8_t ReadKey() {
+  for (;;) {
+    while (keyPosition < keyLength) {
+      int key = KeyDecoderFeed(decoder, keyBytes[keyPosition++]);
+      if (breakPending) BreakStop();
+      if (key != NoKey) return static_cast<uint8_t>(key);
+    }
+    int timeout = KeyDecoderWaitsForPause(decoder) ? EscapePauseMs : -1;
+    long n = HostReadTerminal(keyBytes, sizeof keyBytes, timeout);
+    if (n == -1) BreakStop();
+    if (n < 0) TerminalGone();
+    keyPosition = 0;
+    keyLength = static_cast<size_t>(n);
+    if (n == 0) {
+      int key = KeyDecoderPause(decoder);
+      if (key != NoKey) return static_cast<uint8_t>(key);
+    }
+  }
+}
+
+// The refill of ConsoleInput: one edited line, with its CR LF.
+size_t ReadConsoleLine(TextSource& console) {
+  if (inputClosed) return 0;
+  LineEditorStart(editor);
+  std::string echo;
+  bool done = false;
+  while (!done) {
+    echo.clear();
+    done = LineEditorKey(editor, ReadKey(), echo);
+    Show(echo);
+  }
+  console.data = editor.stored;
+  console.length = editor.lineLength;
+  console.position = 0;
+  return editor.lineLength;
+}
+
+void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
+
+[[noreturn]] void NoTerminal() {
+  static const char Line[] = "mnk: no controlling terminal: the program runs only in a terminal\n";
+  RestoreHost();
+  HostWriteStandardError(Line, sizeof Line - 1);
+  HostExit(1);
+}
+}  // namespace
+
+void StartConsole() {
+  if (!HostOpenTerminal(terminal)) NoTerminal();
+  setlocale(LC_CTYPE, "");
+  BuildTerminalCharset(nl_langinfo(CODESET), charset);
+  screen.columns = terminal.columns;
+  screen.rows = terminal.rows;
+  screen.charset = &charset;
+  decoder.charset = &charset;
+  decoder.eraseKey = terminal.eraseKey;
+  HostDisableAutowrap();
+  ConsoleInput.refill = ReadConsoleLine;
+  SetConsoleSink(ShowStream);
+  started = true;
+}
+
+void ClearScreen() {
+  update.clear();
+  ScreenClear(screen, update);
+  HostWriteTerminal(update.data(), update.size());
+}
+
+void DiscardPendingInput(TextSource& console) {
+  console.position = console.length;
+  LineEditorForgetRecall(editor);
+}
+
+void CloseConsoleInput() {
+  ConsoleInput.position = ConsoleInput.length;
+  inputClosed = true;
+}
+
+void WriteBreakMark() {
+  if (started) Show("^C\r\n");
+}
+
+void DiscardTypedAheadKeys() {
+  if (started) HostDiscardTerminalInput();
+  keyPosition = keyLength = 0;
+  decoder.state = KeyState::Ground;
+}

@@ -152,4 +152,6 @@ void RestoreHost() {
 
 void HostWriteStandardOutput(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
 
+void HostWriteStandardError(const char* bytes, size_t count) { WriteAll(2, bytes, count); }
+
 void HostExit(int status) { _exit(status); }

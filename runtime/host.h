@@ -38,7 +38,8 @@ void HostDiscardTerminalInput();
 // Puts back the terminal's settings and the signal handlers; idempotent.
 void RestoreHost();
 
-// Standard output, unbuffered; failures are ignored.
+// Standard output and standard error, unbuffered; failures are ignored.
 void HostWriteStandardOutput(const char* bytes, size_t count);
+void HostWriteStandardError(const char* bytes, size_t count);
 
 [[noreturn]] void HostExit(int status);

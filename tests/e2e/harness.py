@@ -59,7 +59,7 @@ class Terminal:
     # Typing -----------------------------------------------------------
     def type(self, text):
         """Types literal characters."""
-        self._tmux("send-keys", "-l", text)
+        self._tmux("send-keys", "-l", "--", text)  # "--": text may start with "-"
 
     def press(self, *keys):
         """Presses named keys: Enter, BSpace, Escape, C-c, C-f, Left, ..."""

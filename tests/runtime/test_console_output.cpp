@@ -1,0 +1,173 @@
+// The console output stream: the blanks before each item, CR LF and the
+// hand-over at a line end, the 128-byte buffer, silence while an error is
+// pending, and the break test after every hand-over.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/console_output.h"
+#include "runtime/real48.h"
+#include "stop_capture.h"
+
+namespace {
+// Each hand-over to the screen, as one string.
+std::vector<std::string> handOvers;
+
+void Capture(const uint8_t* bytes, size_t count) {
+  handOvers.emplace_back(reinterpret_cast<const char*>(bytes), count);
+}
+
+std::string Shown() {
+  std::string all;
+  for (const std::string& piece : handOvers) all += piece;
+  return all;
+}
+
+std::vector<size_t> Sizes() {
+  std::vector<size_t> sizes;
+  for (const std::string& piece : handOvers) sizes.push_back(piece.size());
+  return sizes;
+}
+
+// The Real48 nearest to v, widened: what the program always writes.
+Ext Stored(long double v) {
+  volatile long double hidden = v;
+  return Real48ToExtended(ExtendedToReal48(Ext{hidden}));
+}
+
+class ConsoleOutputTest : public StopCaptureTest {
+ protected:
+  void SetUp() override {
+    StopCaptureTest::SetUp();
+    handOvers.clear();
+    SetConsoleSink(Capture);
+  }
+};
+
+struct Padded {
+  const char* text;
+  int16_t width;
+  std::string shown;
+};
+
+TEST_F(ConsoleOutputTest, PutStringPadsToTheWidthAndNeverCuts) {
+  const Padded cases[] = {
+      {"abc", 10, "       abc"}, {"abc", 4, " abc"}, {"abc", 3, "abc"}, {"abc", 2, "abc"},
+      {"abc", 0, "abc"},         {"abc", -5, "abc"}, {"", 3, "   "},   {"", 0, ""},
+      {"\r\n\x1A\xFF", 5, " \r\n\x1A\xFF"},  // bytes pass untranslated
+  };
+  for (const Padded& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " width " + std::to_string(c.width));
+    handOvers.clear();
+    PutString(c.text, c.width);
+    EndWriteStatement();
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
+TEST_F(ConsoleOutputTest, PutIntegerPadsItsDecimalText) {
+  struct Case {
+    int32_t value;
+    int16_t width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {2, 0, "2"},          {0, 0, "0"},         {-1, 0, "-1"},
+      {32767, 0, "32767"},  {-32768, 0, "-32768"}, {-2147483647 - 1, 0, "-2147483648"},
+      {42, 5, "   42"},     {-42, 3, "-42"},     {12345, 2, "12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    handOvers.clear();
+    PutInteger(c.value, c.width);
+    EndWriteStatement();
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
+TEST_F(ConsoleOutputTest, PutRealPadsItsText) {
+  struct Case {
+    long double value;
+    int16_t width, decimals;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, 10, 4, "    0.0000"},          {-1, 10, 4, "   -1.0000"},
+      {-12345.6789L, 10, 4, "-12345.6789"}, {1e37L, 10, 4, " 9.99999999999724758E+0036"},
+      {2.5L, 10, 0, "         3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.value));
+    handOvers.clear();
+    PutReal(Stored(c.value), c.width, c.decimals);
+    EndWriteStatement();
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
+// Text is held until a line end or the end of the statement.
+TEST_F(ConsoleOutputTest, LineEndIsCrLfAndHandsOver) {
+  PutString("ab", 0);
+  PutString("c", 3);
+  EXPECT_TRUE(handOvers.empty());
+  PutLineEnd();
+  EXPECT_EQ(handOvers, std::vector<std::string>{"ab  c\r\n"});
+  PutLineEnd();
+  EXPECT_EQ(handOvers.back(), "\r\n");
+}
+
+TEST_F(ConsoleOutputTest, FullBufferHandsOver128Bytes) {
+  const std::string text(300, 'x');
+  PutString(text, 0);
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 128}));
+  EndWriteStatement();
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 128, 44}));
+  EXPECT_EQ(Shown(), text);
+
+  handOvers.clear();
+  PutString("y", 200);  // the blanks fill the buffer like any byte
+  PutLineEnd();
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 74}));
+  EXPECT_EQ(Shown(), std::string(199, ' ') + "y\r\n");
+}
+
+TEST_F(ConsoleOutputTest, NothingIsWrittenWhileAnErrorIsPending) {
+  PutString("a", 0);
+  pendingIoError = 106;
+  PutString("b", 5);
+  PutInteger(7, 0);
+  PutReal(Stored(1), 10, 4);
+  PutLineEnd();
+  EndWriteStatement();
+  EXPECT_EQ(Shown(), "a");  // held before the error, written at the statement's end
+}
+
+// The break test follows the hand-over: the text is shown, then the run
+// stops with 255 and no message.
+TEST_F(ConsoleOutputTest, BreakPendingAtAHandOverStops) {
+  struct Case {
+    const char* name;
+    void (*write)();
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {
+      {"line end", [] { PutString("ab", 0); PutLineEnd(); }, {4}},
+      {"end of statement", [] { PutString("ab", 0); EndWriteStatement(); }, {2}},
+      {"full buffer", [] { PutString(std::string(200, 'z'), 0); }, {128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetConsoleSink(Capture);
+    handOvers.clear();
+    int status = StatusOf([&] {
+      breakPending = true;
+      c.write();
+    });
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(Sizes(), c.sizes);
+    EXPECT_EQ(StopMessage(), "");
+    EXPECT_FALSE(breakPending);
+  }
+}
+}  // namespace

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""The rounded powers of ten of runtime/powers_of_ten.cpp, and reference
+results for the tests.
+
+T(n), for n = 8, 16, ..., 4096, is the extended value (64-bit significand)
+nearest to 10^n, ties to the even significand. Everything here is exact
+rational arithmetic, so the printed constants do not depend on any
+floating-point library.
+
+    gen_powers_of_ten.py          the table's constants
+    gen_powers_of_ten.py --pins   ScaleByPowerOfTen and ParseReal results and
+                                  the 18-digit strings of FormatReal, each
+                                  operation rounded as the extended format
+                                  rounds it
+"""
+import sys
+from fractions import Fraction
+
+SIGNIFICAND_BITS = 64
+MIN_NORMAL_EXPONENT = -16382  # of the leading bit
+MAX_EXPONENT = 16383
+
+
+def round_extended(x):
+    """x rounded to the extended format, to nearest, ties to even;
+    None for an overflow."""
+    if x == 0:
+        return Fraction(0)
+    sign = -1 if x < 0 else 1
+    x = abs(x)
+    e = x.numerator.bit_length() - x.denominator.bit_length()
+    if Fraction(2) ** e > x:
+        e -= 1
+    # The lowest significand bit weighs 2^quantum; subnormals keep it fixed.
+    quantum = max(e, MIN_NORMAL_EXPONENT) - (SIGNIFICAND_BITS - 1)
+    scaled = x / Fraction(2) ** quantum
+    whole = scaled.numerator // scaled.denominator
+    rest = scaled - whole
+    if rest > Fraction(1, 2) or (rest == Fraction(1, 2) and whole & 1):
+        whole += 1
+    result = whole * Fraction(2) ** quantum
+    if result >= Fraction(2) ** (MAX_EXPONENT + 1):
+        return None
+    return sign * result
+
+
+def nearest_extended(value):
+    """(significand, binary exponent of its lowest bit) of the 64-bit value
+    nearest to the positive integer `value`, ties to even."""
+    rounded = round_extended(Fraction(value))
+    shift = rounded.numerator.bit_length() - SIGNIFICAND_BITS
+    significand = rounded * Fraction(2) ** -shift
+    assert significand.denominator == 1
+    return significand.numerator, shift
+
+
+def powers_of_ten():
+    small = [Fraction(10**i) for i in range(8)]
+    big = [round_extended(Fraction(10 ** (8 << k))) for k in range(10)]
+    return small, big
+
+
+def scale(v, e):
+    """The steps of ScaleByPowerOfTen, None once an operation overflows."""
+    small, big = powers_of_ten()
+    while v is not None and e > 4096:
+        v, e = round_extended(v * big[9]), e - 4096
+    while v is not None and e < -4096:
+        v, e = round_extended(v / big[9]), e + 4096
+    if v is None or e == 0:
+        return v
+    p = small[abs(e) % 8]
+    bits, k = abs(e) // 8, 0
+    while bits:
+        if bits & 1:
+            p = round_extended(p * big[k])
+        bits, k = bits >> 1, k + 1
+    return round_extended(v * p if e > 0 else v / p)
+
+
+def parse_real(text):
+    """The value steps of ParseReal for a well-formed decimal text."""
+    negative = text.startswith("-")
+    body = text.lstrip("+-")
+    mantissa, _, exponent = body.lower().partition("e")
+    whole, _, fraction = mantissa.partition(".")
+    m = Fraction(0)
+    for digit in whole + fraction:
+        m = round_extended(round_extended(m * 10) + int(digit))
+    value = scale(m, int(exponent or "0") - len(fraction))
+    return None if value is None else (-value if negative else value)
+
+
+def round_to_integer(x):
+    """Nearest integer, ties to even."""
+    whole = x.numerator // x.denominator
+    rest = x - whole
+    return whole + (rest > Fraction(1, 2) or (rest == Fraction(1, 2) and whole & 1))
+
+
+def format_digits(v):
+    """Steps 2 to 5 of FormatReal for a finite nonzero normal v: the
+    18-digit string and the decimal exponent of its first digit."""
+    v = abs(v)
+    e = v.numerator.bit_length() - v.denominator.bit_length()
+    if Fraction(2) ** e > v:
+        e -= 1
+    d = (e * 1233) >> 12
+    w = Fraction(round_to_integer(scale(v, 17 - d)))
+    if w >= 10**18:
+        w, d = round_extended(w / 10), d + 1
+    return f"{round_to_integer(w):018d}", d
+
+
+def hex_literal(x):
+    """A C++ long double literal that is exactly x."""
+    if x == 0:
+        return "0.0L"
+    sign = "-" if x < 0 else ""
+    x = abs(x)
+    shift = x.numerator.bit_length() - x.denominator.bit_length() - SIGNIFICAND_BITS
+    while x / Fraction(2) ** shift >= Fraction(2) ** SIGNIFICAND_BITS:
+        shift += 1
+    while (x / Fraction(2) ** shift).denominator != 1:
+        shift -= 1
+    significand = (x / Fraction(2) ** shift).numerator
+    return f"{sign}0x{significand:X}p{shift:+d}L"
+
+
+def print_table():
+    for k in range(10):
+        n = 8 << k
+        significand, shift = nearest_extended(10**n)
+        exact = significand * Fraction(2) ** shift == 10**n
+        note = "exact" if exact else "rounded"
+        print(f"    0x{significand:016X}p{shift:+d}L,  // T({n}), {note}")
+
+
+SCALE_PINS = [(1, e) for e in (28, 40, 56, 300, -300, 4096, -4096, 4097, -4097, 4931, -4931)] + [
+    (123456789, 4900), (123456789, -4945)]
+PARSE_PINS = ["123456789012345678901234567890", "0.1234567890123456789012345678901",
+              "1.7976931348623157e308", "-2.2250738585072014e-308", "1.18973149535723176e4932",
+              "1.2e4932", "1e-4940", "1e-4951", "1e-40", "12345678901234567890123e-4960"]
+FORMAT_PINS = [("largest extended", (2**64 - 1) * Fraction(2) ** 16320),
+               ("smallest normal extended", Fraction(2) ** -16382),
+               ("Real48 nearest to 8.8e20", Fraction(880000000000406847488)),
+               ("Real48 FB BB 1A C2 BD 70, nearest to 1e37",
+                (2**39 + 0x70BDC21ABB) * Fraction(2) ** (0xFB - 129 - 39))]
+
+
+def print_pins():
+    for v, e in SCALE_PINS:
+        print(f"    {{{v}, {e}, {hex_literal(scale(Fraction(v), e))}}},")
+    for text in PARSE_PINS:
+        value = parse_real(text)
+        shown = "std::nullopt" if value is None else hex_literal(value)
+        print(f'    {{"{text}", {shown}}},')
+    for name, v in FORMAT_PINS:
+        print(f"    {name}: digits %s, exponent %d" % format_digits(v))
+
+
+if __name__ == "__main__":
+    print_pins() if "--pins" in sys.argv else print_table()
