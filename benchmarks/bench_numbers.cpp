@@ -1,0 +1,2 @@
+// Number conversion benchmarks; filled in below.
+#include <benchmark/benchmark.h>
