@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The Debian package: build it, install it, run the installed program in a
+# terminal, find its manual pages, remove it and check that nothing is left.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=build/release-package
+rm -rf "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMNK_TESTS=OFF
+cmake --build "$build" -j "$(nproc)"
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/mnk_*.deb)
+dpkg-deb --info "$deb"
+dpkg-deb --contents "$deb"
+
+dpkg -i "$deb"
+files=(/usr/bin/mnk /usr/share/man/man1/mnk.1.gz /usr/share/man/ru/man1/mnk.1.gz)
+for f in "${files[@]}"; do
+  [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+
+MNK_BINARY=/usr/bin/mnk python3 tests/package/test_installed.py
+
+if command -v man > /dev/null; then
+  [ "$(man -w mnk)" = /usr/share/man/man1/mnk.1.gz ]
+  [ "$(man -L ru -w mnk)" = /usr/share/man/ru/man1/mnk.1.gz ]
+  man -l /usr/share/man/man1/mnk.1.gz > /dev/null
+fi
+
+dpkg -r mnk
+for f in "${files[@]}"; do
+  [ ! -e "$f" ] || { echo "left after removal: $f"; exit 1; }
+done
+echo "package: installed, ran and removed cleanly"
