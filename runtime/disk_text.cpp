@@ -1,9 +1,11 @@
 // Opening and refilling a disk text.
 //
 // The file is opened read-only and never closed: it stays open until the
-// process ends. Its buffer is allocated once, at the open, and kept
-// reachable for the life of the process. A read that fails sets
-// pendingIoError and ends the data, so the readers stop there.
+// process ends. Its buffer is allocated at the first open on a descriptor
+// number and kept for the life of the process; a later open that gets the
+// same number (the earlier file was closed) reuses it, so opening again and
+// again does not grow the memory. A read that fails sets pendingIoError and
+// ends the data, so the readers stop there.
 #include "runtime/disk_text.h"
 
 #include <fcntl.h>
@@ -18,7 +20,7 @@
 #include "runtime/error_stop.h"
 
 namespace {
-std::vector<std::unique_ptr<uint8_t[]>> diskBuffers;
+std::vector<std::unique_ptr<uint8_t[]>> diskBuffers;  // by descriptor number
 
 size_t RefillFromDisk(TextSource& source) {
   ssize_t count;
@@ -83,9 +85,10 @@ void OpenDiskText(TextSource& source, const char* path) {
     pendingIoError = 5;
     return;
   }
-  diskBuffers.push_back(std::make_unique<uint8_t[]>(DiskTextChunk));
+  if (diskBuffers.size() <= size_t(fd)) diskBuffers.resize(size_t(fd) + 1);
+  if (!diskBuffers[fd]) diskBuffers[fd] = std::make_unique<uint8_t[]>(DiskTextChunk);
   source.fd = fd;
-  source.buffer = diskBuffers.back().get();
+  source.buffer = diskBuffers[fd].get();
   source.bufferSize = DiskTextChunk;
   source.data = source.buffer;
   source.refill = RefillFromDisk;

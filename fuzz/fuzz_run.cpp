@@ -1,0 +1,108 @@
+// A whole run without a terminal: fuzzed answers are typed through the line
+// editor, fuzzed bytes are the data file, and the driver, the reader, the
+// core and the number writer run as in the program. Every run must end
+// through the end sequence (input closed, host put back) with a status the
+// program can end with, the "Runtime error" line exactly when it is an
+// error stop, and "^C" on the screen when it is a break.
+//
+// Input: byte 0 chooses the data file (bits 0-1: 0 and 1 a file of the
+// remaining bytes, 2 none, 3 a directory in its place); bytes 1-2 the
+// length of the answers, which follow; the rest is the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console_in_memory.h"
+#include "dialogue/driver.h"
+#include "fuzz_common.h"
+
+namespace {
+std::string drive, dataPath;
+
+bool KnownStatus(int status) {
+  switch (status) {
+    case 0: case 2: case 3: case 4: case 5: case 106: case 200: case 201: case 205: case 207: case 255:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CheckMessage(const std::string& message, int status) {
+  if (status == 0 || status == 255) {
+    FUZZ_CHECK(message.empty());
+    return;
+  }
+  FUZZ_CHECK(message.size() == 33);
+  char code[4];
+  std::snprintf(code, sizeof code, "%03d", status);
+  FUZZ_CHECK(message.compare(0, 14, "Runtime error ") == 0);
+  FUZZ_CHECK(message.compare(14, 3, code) == 0);
+  FUZZ_CHECK(message.compare(17, 4, " at ") == 0);
+  FUZZ_CHECK(message[25] == ':');
+  for (int i : {21, 22, 23, 24, 26, 27, 28, 29})
+    FUZZ_CHECK(std::string_view("0123456789ABCDEF").find(message[i]) != std::string_view::npos);
+  FUZZ_CHECK(message.compare(30, 3, "!\r\n") == 0);
+}
+
+void PrepareDataFile(int mode, std::string_view bytes) {
+  unlink(dataPath.c_str());
+  rmdir(dataPath.c_str());
+  if (mode == 2) return;
+  if (mode == 3) {
+    FUZZ_CHECK(mkdir(dataPath.c_str(), 0700) == 0);
+    return;
+  }
+  int fd = open(dataPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  FUZZ_CHECK(fd >= 0);
+  FUZZ_CHECK(write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size()));
+  close(fd);
+}
+
+// The program never closes its data file; each run here must.
+void CloseDataFile() {
+  struct stat file;
+  if (stat(dataPath.c_str(), &file) != 0) return;
+  for (int fd = 3; fd < 256; fd++) {
+    struct stat open;
+    if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) close(fd);
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/mnk-fuzz-run-XXXXXX";
+  drive = mkdtemp(pattern);
+  setenv("MNK_DRIVE_C", drive.c_str(), 1);
+  dataPath = drive + "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt";  // данные.txt
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  int mode = uint8_t(input[0]) & 3;
+  size_t keyCount = (uint8_t(input[1]) | uint8_t(input[2]) << 8) % (size - 2);
+  std::string_view keys = input.substr(3, keyCount);
+  PrepareDataFile(mode, input.substr(3 + keyCount));
+
+  ResetMemoryConsole(keys);
+  int status = -1;
+  try {
+    RunProgram();
+  } catch (const RunEnd& end) {
+    status = end.status;
+  }
+  CloseDataFile();
+  FUZZ_CHECK(KnownStatus(status));
+  FUZZ_CHECK(memoryConsole.inputClosed && memoryConsole.hostRestored);
+  CheckMessage(memoryConsole.standardOutput, status);
+  const std::string& screen = memoryConsole.screen;
+  if (status == 255) FUZZ_CHECK(screen.size() >= 4 && screen.compare(screen.size() - 4, 4, "^C\r\n") == 0);
+  if (status == 0) FUZZ_CHECK(screen.size() >= 2 && screen.compare(screen.size() - 2, 2, "\r\n") == 0);
+  return 0;
+}
