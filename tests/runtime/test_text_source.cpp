@@ -387,6 +387,27 @@ TEST_F(DiskTextTest, ChunkBoundaries) {
   EXPECT_EQ(pendingIoError, 0);
 }
 
+// Files opened one after another on the same descriptor number share its
+// buffer; files open at once keep their own.
+TEST_F(DiskTextTest, ReopeningKeepsEachFilesText) {
+  std::string first = Write("first.txt", "1 2\r\n");
+  std::string second = Write("second.txt", "3 4\r\n");
+  TextSource a = Open(first);
+  TextSource b = Open(second);
+  EXPECT_EQ(ReadInteger(a), 1);
+  EXPECT_EQ(ReadInteger(b), 3);
+  EXPECT_EQ(ReadInteger(a), 2);
+  EXPECT_EQ(ReadInteger(b), 4);
+  ::close(a.fd);
+  opened.erase(opened.begin());
+  TextSource again = Open(second);
+  EXPECT_EQ(again.fd, a.fd);
+  EXPECT_EQ(again.buffer, a.buffer);
+  EXPECT_EQ(ReadInteger(again), 3);
+  EXPECT_EQ(ReadInteger(b), 0);  // b is at its end, untouched by the reopening
+  EXPECT_EQ(pendingIoError, 0);
+}
+
 TEST_F(DiskTextTest, OpenFailuresGiveDosCodes) {
   std::string file = Write("plain.txt", "1");
   EXPECT_EQ(OpenCode(directory + "/missing.txt"), 2);
