@@ -5,7 +5,9 @@
 
 #include <langinfo.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <string>
 
 #include "runtime/console_output.h"
@@ -88,16 +90,22 @@ size_t ReadConsoleLine(TextSource& console) {
 
 void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
 
-[[noreturn]] void NoTerminal() {
-  static const char Line[] = "mnk: no controlling terminal: the program runs only in a terminal\n";
+// Without a controlling terminal (run from a service, a pipe into ssh, a
+// cron job) there is no console to hold the dialogue.
+[[noreturn]] void NoTerminal(int error) {
+  std::string line = "mnk: ";
+  if (error == ENXIO || error == ENODEV || error == ENOTTY)
+    line += "no controlling terminal: the program runs only in a terminal\n";
+  else
+    line += std::string("cannot use the terminal /dev/tty: ") + std::strerror(error) + "\n";
   RestoreHost();
-  HostWriteStandardError(Line, sizeof Line - 1);
+  HostWriteStandardError(line.data(), line.size());
   HostExit(1);
 }
 }  // namespace
 
 void StartConsole() {
-  if (!HostOpenTerminal(terminal)) NoTerminal();
+  if (!HostOpenTerminal(terminal)) NoTerminal(terminal.openError);
   setlocale(LC_CTYPE, "");
   BuildTerminalCharset(nl_langinfo(CODESET), charset);
   screen.columns = terminal.columns;
@@ -105,6 +113,8 @@ void StartConsole() {
   screen.charset = &charset;
   decoder.charset = &charset;
   decoder.eraseKey = terminal.eraseKey;
+  decoder.typedAhead = terminal.typedAhead;
+  decoder.typedAheadEnterIsLineFeed = terminal.typedAheadEnterIsLineFeed;
   HostDisableAutowrap();
   ConsoleInput.refill = ReadConsoleLine;
   SetConsoleSink(ShowStream);
@@ -135,4 +145,5 @@ void DiscardTypedAheadKeys() {
   if (started) HostDiscardTerminalInput();
   keyPosition = keyLength = 0;
   decoder.state = KeyState::Ground;
+  decoder.typedAhead = 0;
 }

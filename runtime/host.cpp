@@ -16,12 +16,11 @@
 namespace {
 int terminalFd = -1;
 termios savedMode;
-bool modeChanged = false;
-bool autowrapOff = false;
+// Set before the change they record, so a signal in between still puts
+// the terminal back.
+volatile sig_atomic_t modeChanged = false;
+volatile sig_atomic_t autowrapOff = false;
 int wakePipe[2] = {-1, -1};  // the interrupt handler wakes a waiting key read
-
-struct sigaction savedInterrupt, savedTerminate, savedHangup, savedPipe;
-bool handlersInstalled = false;
 
 constexpr char AutowrapOff[] = "\x1b[?7l";
 constexpr char AutowrapOn[] = "\x1b[?7h";
@@ -36,13 +35,18 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   }
 }
 
-// Async-signal-safe: tcsetattr and write only.
-void PutTerminalBack() {
+// Async-signal-safe: tcsetattr, fcntl and write only. The settings go back
+// first, since they do not wait for the terminal; in a signal handler the
+// autowrap sequence is not waited for either (a terminal that stopped
+// reading must not hold up the end).
+void PutTerminalBack(bool wait) {
   if (terminalFd < 0) return;
-  if (autowrapOff) WriteAll(terminalFd, AutowrapOn, sizeof AutowrapOn - 1);
-  autowrapOff = false;
   if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
   modeChanged = false;
+  if (!autowrapOff) return;
+  autowrapOff = false;
+  if (!wait) fcntl(terminalFd, F_SETFL, fcntl(terminalFd, F_GETFL) | O_NONBLOCK);
+  WriteAll(terminalFd, AutowrapOn, sizeof AutowrapOn - 1);
 }
 
 void OnInterrupt(int) {
@@ -54,16 +58,29 @@ void OnInterrupt(int) {
 
 // The system's break request: the run ends here, writing nothing.
 void OnBreakRequest(int) {
-  PutTerminalBack();
+  PutTerminalBack(false);
   _exit(255);
 }
 
-void Handle(int signal, void (*handler)(int), struct sigaction* saved) {
+void Handle(int signal, void (*handler)(int)) {
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a waiting read returns at once with EINTR.
-  sigaction(signal, &action, saved);
+  // The break request must not run inside the interrupt handler's write,
+  // nor the interrupt inside the break request's clean-up.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  // No SA_RESTART: a waiting poll returns at once with EINTR (the file
+  // and terminal calls retry on EINTR themselves).
+  sigaction(signal, &action, nullptr);
+}
+
+// The keys typed before start-up that the old settings already took:
+// complete lines in canonical mode, everything otherwise.
+long QueuedInput() {
+  int count = 0;
+  return ioctl(terminalFd, FIONREAD, &count) == 0 ? count : 0;
 }
 
 termios ProgramMode(termios mode) {
@@ -83,32 +100,40 @@ termios ProgramMode(termios mode) {
 }  // namespace
 
 void InstallBreakRequestHandlers() {
-  Handle(SIGTERM, OnBreakRequest, &savedTerminate);
-  Handle(SIGHUP, OnBreakRequest, &savedHangup);
-  Handle(SIGPIPE, SIG_IGN, &savedPipe);
-  handlersInstalled = true;
+  Handle(SIGTERM, OnBreakRequest);
+  Handle(SIGHUP, OnBreakRequest);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool HostOpenTerminal(TerminalInfo& info) {
-  terminalFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (terminalFd < 0 || tcgetattr(terminalFd, &savedMode) != 0) return false;
-  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 || tcgetattr(fd, &savedMode) != 0 || pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    info.openError = errno;
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  terminalFd = fd;
   info.eraseKey = savedMode.c_cc[VERASE];
   winsize size = {};
   if (ioctl(terminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     info.columns = size.ws_col;
     info.rows = size.ws_row;
   }
-  Handle(SIGINT, OnInterrupt, &savedInterrupt);
+  info.typedAhead = QueuedInput();
+  info.typedAheadEnterIsLineFeed = (savedMode.c_iflag & ICRNL) && !(savedMode.c_iflag & IGNCR);
+  Handle(SIGINT, OnInterrupt);
   // TCSANOW, not TCSAFLUSH: keys typed before the first question answer it.
   termios mode = ProgramMode(savedMode);
   modeChanged = true;
-  return tcsetattr(terminalFd, TCSANOW, &mode) == 0;
+  if (tcsetattr(terminalFd, TCSANOW, &mode) == 0) return true;
+  info.openError = errno;
+  PutTerminalBack(true);
+  return false;
 }
 
 void HostDisableAutowrap() {
-  HostWriteTerminal(AutowrapOff, sizeof AutowrapOff - 1);
   autowrapOff = true;
+  HostWriteTerminal(AutowrapOff, sizeof AutowrapOff - 1);
 }
 
 void HostWriteTerminal(const char* bytes, size_t count) {
@@ -140,15 +165,7 @@ void HostDiscardTerminalInput() {
   if (terminalFd >= 0) tcflush(terminalFd, TCIFLUSH);
 }
 
-void RestoreHost() {
-  PutTerminalBack();
-  if (!handlersInstalled) return;
-  handlersInstalled = false;
-  sigaction(SIGINT, &savedInterrupt, nullptr);
-  sigaction(SIGTERM, &savedTerminate, nullptr);
-  sigaction(SIGHUP, &savedHangup, nullptr);
-  sigaction(SIGPIPE, &savedPipe, nullptr);
-}
+void RestoreHost() { PutTerminalBack(true); }
 
 void HostWriteStandardOutput(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
 

@@ -8,6 +8,14 @@ struct TerminalInfo {
   int columns = 80;
   int rows = 25;
   uint8_t eraseKey = 0x7F;  // the terminal's erase character (VERASE)
+  // Lines typed before the program started went through the terminal's
+  // previous settings: their count of bytes, and whether those settings
+  // turned the Enter key's CR into LF.
+  long typedAhead = 0;
+  bool typedAheadEnterIsLineFeed = false;
+  // When the terminal cannot be had: errno of the failure (ENXIO, ENODEV
+  // or ENOTTY when there is no controlling terminal at all).
+  int openError = 0;
 };
 
 // The operating system's break request (SIGTERM, SIGHUP) ends the run at
@@ -15,8 +23,9 @@ struct TerminalInfo {
 void InstallBreakRequestHandlers();
 
 // Opens the controlling terminal, saves its settings and sets the program's
-// mode without flushing typed-ahead keys; installs the signal handlers.
-// Returns false when there is no controlling terminal.
+// mode without flushing typed-ahead keys; installs the interrupt handler.
+// Returns false, with info.openError set, when the terminal cannot be had;
+// nothing has been changed then.
 bool HostOpenTerminal(TerminalInfo& info);
 
 // Writes all bytes to the terminal (a write that fails is dropped: the
@@ -35,7 +44,10 @@ long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs);
 // Drops every key typed ahead and not yet read (Ctrl-Break does this).
 void HostDiscardTerminalInput();
 
-// Puts back the terminal's settings and the signal handlers; idempotent.
+// Puts back the terminal's settings (autowrap on again); idempotent. The
+// signal handlers stay until the process ends: a late interrupt then only
+// sets a flag nobody reads, a break request still ends the run with 255, and
+// a broken pipe cannot kill the run while the error line is written.
 void RestoreHost();
 
 // Standard output and standard error, unbuffered; failures are ignored.

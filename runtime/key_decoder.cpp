@@ -85,6 +85,10 @@ int Sequence(KeyDecoder& d, uint8_t byte) {
 }  // namespace
 
 int KeyDecoderFeed(KeyDecoder& d, uint8_t byte) {
+  if (d.typedAhead > 0) {
+    d.typedAhead--;
+    if (byte == '\n' && d.typedAheadEnterIsLineFeed) byte = '\r';
+  }
   switch (d.state) {
     case KeyState::Ground:
       return Ground(d, byte);

@@ -13,7 +13,9 @@
 //   - a lone ESC is told from the start of a sequence only by a pause: the
 //     decoder then says it waits for one, and KeyDecoderPause delivers 1B;
 //   - every other byte below 20 delivers itself (Tab, Ctrl-C, CR, LF, ...):
-//     the line editor decides what to ignore.
+//     the line editor decides what to ignore;
+//   - in the lines typed before start-up, an LF that the old settings made
+//     of Enter delivers CR again.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +29,11 @@ struct KeyDecoder {
   // Set by the caller before the first byte.
   const TerminalCharset* charset = nullptr;  // UTF-8 or a single-byte set
   uint8_t eraseKey = 0x7F;                   // VERASE; 0 when disabled
+  // The first bytes, typed before start-up, went through the terminal's
+  // previous settings, which usually turn Enter's CR into LF: there an LF
+  // is Enter (a Ctrl-J typed then cannot be told from it).
+  long typedAhead = 0;
+  bool typedAheadEnterIsLineFeed = false;
   // The decoding state.
   KeyState state = KeyState::Ground;
   bool altPrefix = false;     // Escape: an ESC came right after an ESC

@@ -37,10 +37,16 @@ class Terminal:
         self.columns, self.rows = columns, rows
         out = f"> {self.path('stdout')}" if stdout_to_file else ""
         program = command or shlex.quote(os.path.abspath(BINARY))
+        # The shell survives the interrupt key (a trap, not an ignore, so the
+        # program starts with the default action). After the run it takes
+        # whatever input is left in the terminal's queue, which the next
+        # program would have read, into the file "leftover".
         script = (
-            f"cd {shlex.quote(self.drive)}; stty -g > {self.path('before')}; "
+            f"trap : INT; cd {shlex.quote(self.drive)}; stty -g > {self.path('before')}; "
             f"{program} {out} 2> {self.path('stderr')}; echo $? > {self.path('status.tmp')}; "
-            f"stty -g > {self.path('after')}; mv {self.path('status.tmp')} {self.path('status')}; "
+            f"stty -g > {self.path('after')}; "
+            f"stty -icanon min 0 time 3; cat > {self.path('leftover')}; "
+            f"mv {self.path('status.tmp')} {self.path('status')}; "
             f"exec sleep 600")
         environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm"}
         environment.update(env or {})
@@ -104,6 +110,11 @@ class Terminal:
 
     def stderr(self):
         with open(self.path("stderr"), "rb") as f:
+            return f.read()
+
+    def leftover(self):
+        """The input left in the terminal's queue when the program ended."""
+        with open(self.path("leftover"), "rb") as f:
             return f.read()
 
     def settings_unchanged(self):

@@ -106,3 +106,18 @@ TEST(KeyDecoder, WaitsForAPauseOnlyWhereAnEscapeIsOpen) {
   KeyDecoderFeed(decoder, 'A');
   EXPECT_FALSE(KeyDecoderWaitsForPause(decoder));
 }
+
+// Lines typed before start-up went through the shell's settings, which made
+// Enter an LF: there LF is Enter again; after them LF (Ctrl-J) is itself.
+TEST(KeyDecoder, EnterTypedBeforeStartUpIsEnter) {
+  for (bool enterIsLineFeed : {true, false}) {
+    KeyDecoder decoder;
+    decoder.charset = &Charset("UTF-8");
+    decoder.typedAhead = 6;
+    decoder.typedAheadEnterIsLineFeed = enterIsLineFeed;
+    std::vector<int> keys;
+    for (char byte : std::string("3 1\n\n\n\n\r")) keys.push_back(KeyDecoderFeed(decoder, uint8_t(byte)));
+    int enter = enterIsLineFeed ? 0x0D : 0x0A;
+    EXPECT_EQ(keys, (std::vector<int>{'3', ' ', '1', enter, enter, enter, 0x0A, 0x0D})) << enterIsLineFeed;
+  }
+}
