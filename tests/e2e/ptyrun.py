@@ -1,0 +1,155 @@
+"""A fast driver of the real mnk binary for tests that need many runs.
+
+The program gets a fresh pseudo-terminal as its controlling terminal, its
+standard output goes to a pipe, and the keys are typed only once it has put
+the terminal into its own mode (so that CR reaches it as CR, as on a real
+keyboard, and keys typed ahead stay queued for its questions). No tmux, no
+screen image: the run gives the bytes written to the terminal, the bytes of
+standard output, the exit status and the terminal's settings before and
+after. A run takes a few milliseconds.
+"""
+import fcntl
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import tty
+
+BINARY = os.environ.get("MNK_BINARY") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "default", "mnk")
+DATA_NAME = "данные.txt"
+
+
+class Run:
+    def __init__(self, status, screen, stdout, before, after, timed_out):
+        self.status = status          # exit status; -N when killed by signal N
+        self.screen = screen          # bytes the program wrote to the terminal
+        self.stdout = stdout          # bytes of its standard output
+        self.before, self.after = before, after  # terminal settings (tcgetattr)
+        self.timed_out = timed_out
+
+    @property
+    def settings_unchanged(self):
+        return self.before == self.after
+
+    def __repr__(self):
+        return f"Run(status={self.status}, stdout={self.stdout!r}, screen=...{self.screen[-200:]!r})"
+
+
+def _in_program_mode(fd):
+    return not (termios.tcgetattr(fd)[3] & termios.ICANON)
+
+
+def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
+        signal_after=None, preexec=None, cwd=None):
+    """Runs the binary with MNK_DRIVE_C=drive (unset when None).
+
+    keys: bytes typed once the program's terminal mode is set.
+    signal_after: (seconds, signal) sent to the program after the keys.
+    preexec: extra callable run in the child before exec (after the
+    terminal is made controlling)."""
+    master, slave = os.openpty()
+    termios.tcsetattr(slave, termios.TCSANOW, _sane(termios.tcgetattr(slave)))
+    before = termios.tcgetattr(master)
+    environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm",
+                   "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        if name in os.environ:
+            environment[name] = os.environ[name]
+    if drive is not None:
+        environment["MNK_DRIVE_C"] = drive
+    environment.update(env or {})
+    out_r, out_w = os.pipe()
+
+    def child_setup():
+        os.setsid()
+        fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+        if preexec:
+            preexec()
+
+    process = subprocess.Popen(
+        [os.path.abspath(BINARY)], stdin=slave, stdout=out_w, stderr=subprocess.DEVNULL,
+        env=environment, preexec_fn=child_setup, cwd=cwd, close_fds=True)
+    os.close(out_w)
+    screen, stdout = bytearray(), bytearray()
+    deadline = time.monotonic() + timeout
+    timed_out = False
+    try:
+        if wait_for_mode:
+            while not _in_program_mode(master) and process.poll() is None:
+                if time.monotonic() > deadline:
+                    break
+                time.sleep(0.0005)
+        if keys and process.poll() is None:
+            os.write(master, keys)
+        if signal_after:
+            _pump(master, out_r, screen, stdout, time.monotonic() + signal_after[0], process)
+            if process.poll() is None:
+                process.send_signal(signal_after[1])
+        while _pump(master, out_r, screen, stdout, deadline, process):
+            pass
+        if process.poll() is None:
+            timed_out = True
+            process.kill()
+        status = process.wait()
+        _drain(out_r, stdout)
+        _drain(master, screen)
+        after = termios.tcgetattr(master)
+    finally:
+        os.close(out_r)
+        os.close(master)
+        os.close(slave)
+    return Run(status, bytes(screen), bytes(stdout), before, after, timed_out)
+
+
+def _sane(mode):
+    """The settings of a fresh interactive terminal (what a shell leaves)."""
+    mode = list(mode)
+    mode[0] |= termios.ICRNL | termios.IXON
+    mode[1] |= termios.OPOST | termios.ONLCR
+    mode[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN | termios.ECHOE
+    return mode
+
+
+def _pump(master, out_r, screen, stdout, deadline, process):
+    """Reads what is there until the deadline; False once the program ended."""
+    remaining = deadline - time.monotonic()
+    if remaining <= 0:
+        return False
+    ready, _, _ = select.select([master, out_r], [], [], min(remaining, 0.05))
+    for fd in ready:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            chunk = b""
+        (screen if fd == master else stdout).extend(chunk)
+    return process.poll() is None
+
+
+def _drain(fd, into):
+    os.set_blocking(fd, False)
+    while True:
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            return
+        if not chunk:
+            return
+        into.extend(chunk)
+
+
+def drive_with(data, name=DATA_NAME):
+    """A temporary drive directory holding the data file (bytes), or none."""
+    directory = tempfile.mkdtemp(prefix="mnk-drive-")
+    if data is not None:
+        with open(os.path.join(directory, name), "wb") as f:
+            f.write(data)
+    return directory
+
+
+def message(code):
+    """The start of the error line for a code: its location varies by build."""
+    return b"Runtime error %03d at " % code
