@@ -434,9 +434,15 @@ TEST_F(DiskTextTest, NoFreeHandleIsFour) {
   ::close(probe);
   rlimit tight = saved;
   tight.rlim_cur = static_cast<rlim_t>(probe);
+  // Nothing but the open while no descriptor is free: the sanitizers' own
+  // checks need one (a member call's type check opens a pipe).
+  TextSource source;
+  pendingIoError = 0;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  uint16_t code = OpenCode(file);
+  OpenDiskText(source, file.c_str());
+  uint16_t code = pendingIoError;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (source.fd >= 0) opened.push_back(source.fd);
   EXPECT_EQ(code, 4);
 }
 
