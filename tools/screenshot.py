@@ -5,7 +5,7 @@ The program runs in a private tmux server through the end-to-end harness
 (tests/e2e/harness.py); the pane's text and cursor are captured while the
 program waits for the final Enter, and drawn in a monospaced font.
 
-Needs tmux, Pillow and the DejaVu fonts, from Debian:
+Needs tmux, the imaging library and a monospaced font, from Debian:
     apt-get install tmux python3-pil fonts-dejavu-core
 Run it with the system Python that Pillow is installed for:
     /usr/bin/python3 tools/screenshot.py [path/to/mnk] [output.png]
