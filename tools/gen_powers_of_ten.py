@@ -12,6 +12,11 @@ floating-point library.
                                   the 18-digit strings of FormatReal, each
                                   operation rounded as the extended format
                                   rounds it
+    gen_powers_of_ten.py --check  reads lines from standard input and prints
+                                  those whose result differs from this model:
+                                    format <6 Real48 bytes in hex> <c> <text>
+                                    parse <token> <value as hex literal|fail>
+                                  (text is the rest of the line, blanks kept)
 """
 import sys
 from fractions import Fraction
@@ -78,16 +83,60 @@ def scale(v, e):
     return round_extended(v * p if e > 0 else v / p)
 
 
+def parse_integer(text):
+    """ParseInteger: the signed 32-bit value of an integer token, or None."""
+    negative = text[:1] == "-"
+    if text[:1] in ("+", "-"):
+        text = text[1:]
+    if text[:1] == "$":
+        digits = text[1:]
+        if not digits or any(c not in "0123456789abcdefABCDEF" for c in digits):
+            return None
+        value = int(digits, 16)
+        if value >> 32:
+            return None
+    else:
+        if not text or any(c not in "0123456789" for c in text):
+            return None
+        value = int(text)
+        if value > (2**31 if negative else 2**31 - 1):
+            return None
+    # Two's complement: negated modulo 2^32, then read as signed.
+    bits = (-value if negative else value) % 2**32
+    return bits - 2**32 if bits >> 31 else bits
+
+
 def parse_real(text):
-    """The value steps of ParseReal for a well-formed decimal text."""
-    negative = text.startswith("-")
-    body = text.lstrip("+-")
-    mantissa, _, exponent = body.lower().partition("e")
-    whole, _, fraction = mantissa.partition(".")
+    """ParseReal, step by step: the extended value of a real token, or None
+    when the text fails (a negative zero comes back as 0)."""
+    negative = text[:1] == "-"
+    body = text[1:] if text[:1] in ("+", "-") else text
+    i = 0
+    while i < len(body) and body[i].isdigit():
+        i += 1
+    whole, rest = body[:i], body[i:]
+    fraction = ""
+    if rest[:1] == ".":
+        j = 1
+        while j < len(rest) and rest[j].isdigit():
+            j += 1
+        fraction, rest = rest[1:j], rest[j:]
+        point = True
+    else:
+        point = False
+    if not whole and not fraction and not point:
+        return None
+    exponent = 0
+    if rest:
+        if rest[0] not in "Ee":
+            return None
+        exponent = parse_integer(rest[1:])
+        if exponent is None or not -4998 <= exponent <= 4998:
+            return None
     m = Fraction(0)
     for digit in whole + fraction:
         m = round_extended(round_extended(m * 10) + int(digit))
-    value = scale(m, int(exponent or "0") - len(fraction))
+    value = scale(m, exponent - len(fraction))
     return None if value is None else (-value if negative else value)
 
 
@@ -110,6 +159,91 @@ def format_digits(v):
     if w >= 10**18:
         w, d = round_extended(w / 10), d + 1
     return f"{round_to_integer(w):018d}", d
+
+
+def round_digit_string(digits, d, k):
+    """Step 7 of FormatReal: keep k leading digits, half up on the digit at
+    position k alone."""
+    if k >= 18:
+        return digits, d
+    if k < 0:
+        return "", d
+    kept, up = digits[:k], digits[k] >= "5"
+    if not up:
+        return kept, d
+    if kept and kept.strip("9"):
+        number = str(int(kept) + 1).zfill(k)
+        return number, d
+    return "1", d + 1  # the carry passed the first digit, or k = 0
+
+
+def format_real(v, c, negative=None):
+    """FormatReal(v, c) for an exact rational v (a normal extended value or
+    zero), step by step."""
+    negative = v < 0 if negative is None else negative
+    digits, d = ("", 0) if v == 0 else format_digits(v)
+    if v != 0:
+        if c >= 0 and d >= 36:
+            c = -18
+        digits, d = round_digit_string(digits, d, d + 1 + c if c >= 0 else -c)
+    at = lambda j: digits[j] if j < len(digits) else "0"
+    if c >= 0:
+        text = "-" if negative else ""
+        text += "0" if d < 0 else "".join(at(j) for j in range(d + 1))
+        if c > 0:
+            if d < 0:
+                zeros = min(-d - 1, c)
+                text += "." + "0" * zeros + "".join(at(j) for j in range(c - zeros))
+            else:
+                text += "." + "".join(at(j) for j in range(d + 1, d + 1 + c))
+        return text
+    n = -c
+    text = ("-" if negative else " ") + at(0)
+    if n >= 2:
+        text += "." + "".join(at(j) for j in range(1, n))
+    return text + "E" + ("-" if d < 0 else "+") + f"{abs(d):04d}"
+
+
+def real48_value(hex_bytes):
+    """The exact value of a Real48 given as 12 hexadecimal digits, byte 0
+    first."""
+    b = bytes.fromhex(hex_bytes)
+    if b[0] == 0:
+        return Fraction(0)
+    fraction = int.from_bytes(b[1:6], "little") & ((1 << 39) - 1)
+    value = (2**39 + fraction) * Fraction(2) ** (b[0] - 129 - 39)
+    return -value if b[5] & 0x80 else value
+
+
+def parse_literal(text):
+    """The exact value of a hex literal as hex_literal writes it."""
+    negative = text.startswith("-")
+    significand, _, shift = text.lstrip("-")[2:].rstrip("L").partition("p")
+    value = int(significand, 16) * Fraction(2) ** int(shift)
+    return -value if negative else value
+
+
+def check(lines):
+    """The lines of --check whose result differs from the model."""
+    failures = 0
+    for line in lines:
+        line = line.rstrip("\n")
+        kind, _, rest = line.partition(" ")
+        if kind == "format":
+            hex_bytes, c, text = rest.split(" ", 2)
+            expected = format_real(real48_value(hex_bytes), int(c))
+        elif kind == "parse":
+            token, text = rest.split(" ")
+            value = parse_real(token)
+            expected = "fail" if value is None else hex_literal(value)
+            if text != "fail" and expected != "fail":
+                text = hex_literal(parse_literal(text))
+        else:
+            continue
+        if text != expected:
+            failures += 1
+            print(f"{line}  -- expected {expected!r}")
+    return failures
 
 
 def hex_literal(x):
@@ -160,4 +294,6 @@ def print_pins():
 
 
 if __name__ == "__main__":
+    if "--check" in sys.argv:
+        sys.exit(1 if check(sys.stdin) else 0)
     print_pins() if "--pins" in sys.argv else print_table()
