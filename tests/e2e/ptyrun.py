@@ -86,7 +86,9 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
         if keys and process.poll() is None:
             os.write(master, keys)
         if signal_after:
-            _pump(master, out_r, screen, stdout, time.monotonic() + signal_after[0], process)
+            until = time.monotonic() + signal_after[0]
+            while _pump(master, out_r, screen, stdout, until, process):
+                pass
             if process.poll() is None:
                 process.send_signal(signal_after[1])
         while _pump(master, out_r, screen, stdout, deadline, process):
