@@ -37,6 +37,7 @@ ROWS = 32767                         # the largest table the row count allows
 LAST_ROW = b"32766.000065533.0000"  # x and 1 + 2x fill their fields
 ANSWERS = b"3 1\r0 32766\r1\r"
 CHUNK = 1 << 16
+TIMEOUT = 120  # seconds for one run: a program that waits for ever is a failure, not a figure
 
 BASELINE_CPP = r"""
 #include <fstream>
@@ -80,6 +81,7 @@ class Run:
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
                        "LC_ALL": "C.UTF-8", "TERM": "xterm", "HOME": os.environ.get("HOME", "/")}
         environment.update(env or {})
+        signal.alarm(TIMEOUT)
         self.start = time.perf_counter()
         # A new session that opens the terminal by name takes it as its controlling one.
         self.pid = os.posix_spawnp(argv[0], argv, environment, setsid=True, file_actions=[
@@ -87,7 +89,7 @@ class Run:
             (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)])
         self.slave = slave  # kept open until the program has written: no early EIO
         self.bytes = 0
-        self.tail = b""
+        self.tail = self.window = b""
         self.kept = None  # the bytes read, when asked to keep them
 
     def read(self):
@@ -102,11 +104,13 @@ class Run:
         self.bytes += len(data)
         if self.kept is not None:
             self.kept.append(data)
-        self.tail = (self.tail + data)[-96:]
+        self.window = self.tail + data  # a text split between two reads is found too
+        self.tail = self.window[-96:]
         return data
 
     def read_until(self, text):
-        while text not in self.tail:
+        self.window = self.tail
+        while text not in self.window:
             if not self.read():
                 raise RuntimeError(f"the program ended before {text!r}")
         return time.perf_counter() - self.start
@@ -120,6 +124,7 @@ class Run:
             pass
         _, status = os.waitpid(self.pid, 0)
         elapsed = time.perf_counter() - self.start
+        signal.alarm(0)
         os.close(self.master)
         return elapsed, os.waitstatus_to_exitcode(status)
 
@@ -258,7 +263,12 @@ def kib(value):
     return f"{value} KiB" if value else "not measured (no /usr/bin/time)"
 
 
+def time_out(signum, frame):
+    raise RuntimeError(f"a run took more than {TIMEOUT} s")
+
+
 def main():
+    signal.signal(signal.SIGALRM, time_out)
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     default = os.path.join(ROOT, "build", "bench", "mnk")
     if not os.path.exists(default):
