@@ -115,6 +115,11 @@ TEST_F(ConsoleOutputTest, LineEndIsCrLfAndHandsOver) {
   EXPECT_EQ(handOvers, std::vector<std::string>{"ab  c\r\n"});
   PutLineEnd();
   EXPECT_EQ(handOvers.back(), "\r\n");
+  // A coefficient line: the fields touch, their blanks the only separator.
+  PutReal(Stored(1), 10, 4);
+  PutReal(Stored(2), 10, 4);
+  PutLineEnd();
+  EXPECT_EQ(handOvers.back(), "    1.0000    2.0000\r\n");
 }
 
 TEST_F(ConsoleOutputTest, FullBufferHandsOver128Bytes) {

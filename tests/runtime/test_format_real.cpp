@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "runtime/console_output.h"
+#include "runtime/error_stop.h"
 #include "runtime/format_number.h"
 #include "runtime/parse_number.h"
 #include "runtime/real48.h"
@@ -12,8 +14,14 @@
 namespace {
 class FormatRealTest : public ::testing::Test {
  protected:
-  void SetUp() override { InitArithmetic(); }
+  void SetUp() override {
+    InitArithmetic();
+    pendingIoError = 0;
+  }
 };
+
+// What PutReal handed to the console.
+std::string shown;
 
 std::string Format(Ext v, int16_t c) {
   char out[FormatRealMax];
@@ -33,32 +41,57 @@ Real48 Negated(Real48 r) {
   return r;
 }
 
+// Each row as the console receives it from PutReal with width 10: the
+// blanks, then the text.
 TEST_F(FormatRealTest, FourDecimalsOfStoredValues) {
   struct Case {
-    const char* value;
+    const char* name;
+    Ext value;
+    int blanks;
     const char* text;
   };
   const Case cases[] = {
-      {"0", "0.0000"}, {"1", "1.0000"}, {"-1", "-1.0000"}, {"0.5", "0.5000"}, {"10", "10.0000"},
-      {"1234.56789", "1234.5679"}, {"-1234.56789", "-1234.5679"},
-      {"12345.6789", "12345.6789"}, {"-12345.6789", "-12345.6789"},
-      {"0.03125", "0.0313"}, {"-0.03125", "-0.0313"}, {"1.03125", "1.0313"},
-      {"-0.00004", "-0.0000"}, {"0.00005", "0.0000"}, {"0.00006", "0.0001"},
-      {"0.0001", "0.0001"}, {"0.9999847412109375", "1.0000"}, {"0.99995", "1.0000"},
-      {"9.99995", "9.9999"}, {"99999.99999", "100000.0000"}, {"-99999.99999", "-100000.0000"},
-      {"123456789", "123456789.0000"},
-      {"1e18", "999999999999737856.0000"},
-      {"1e20", "99999999999948619800.0000"},
-      {"8.8e20", "880000000000406848000.0000"},
-      {"1e36", "999999999999966543000000000000000000.0000"},
-      {"1e37", " 9.99999999999724758E+0036"},
-      {"-1e37", "-9.99999999999724758E+0036"},
+      {"0", Widened("0"), 4, "0.0000"},
+      {"1", Widened("1"), 4, "1.0000"},
+      {"-1", Widened("-1"), 3, "-1.0000"},
+      {"0.5", Widened("0.5"), 4, "0.5000"},
+      {"10", Widened("10"), 3, "10.0000"},
+      {"1234.56789", Widened("1234.56789"), 1, "1234.5679"},
+      {"-1234.56789", Widened("-1234.56789"), 0, "-1234.5679"},
+      {"12345.6789", Widened("12345.6789"), 0, "12345.6789"},
+      {"-12345.6789", Widened("-12345.6789"), 0, "-12345.6789"},
+      {"0.03125", Widened("0.03125"), 4, "0.0313"},
+      {"-0.03125", Widened("-0.03125"), 3, "-0.0313"},
+      {"1.03125", Widened("1.03125"), 4, "1.0313"},
+      {"-0.00004", Widened("-0.00004"), 3, "-0.0000"},
+      {"0.00005", Widened("0.00005"), 4, "0.0000"},
+      {"0.00006", Widened("0.00006"), 4, "0.0001"},
+      {"0.0001", Widened("0.0001"), 4, "0.0001"},
+      {"2^-128", Real48ToExtended(Smallest), 4, "0.0000"},
+      {"-2^-128", Real48ToExtended(Negated(Smallest)), 3, "-0.0000"},
+      {"0.9999847412109375", Widened("0.9999847412109375"), 4, "1.0000"},
+      {"0.99995", Widened("0.99995"), 4, "1.0000"},
+      {"9.99995", Widened("9.99995"), 4, "9.9999"},
+      {"99999.99999", Widened("99999.99999"), 0, "100000.0000"},
+      {"-99999.99999", Widened("-99999.99999"), 0, "-100000.0000"},
+      {"123456789", Widened("123456789"), 0, "123456789.0000"},
+      {"1e18", Widened("1e18"), 0, "999999999999737856.0000"},
+      {"1e20", Widened("1e20"), 0, "99999999999948619800.0000"},
+      {"8.8e20", Widened("8.8e20"), 0, "880000000000406848000.0000"},
+      {"1e36", Widened("1e36"), 0, "999999999999966543000000000000000000.0000"},
+      {"1e37", Widened("1e37"), 0, " 9.99999999999724758E+0036"},
+      {"-1e37", Widened("-1e37"), 0, "-9.99999999999724758E+0036"},
+      {"largest", Real48ToExtended(Largest), 0, " 1.70141183460314489E+0038"},
+      {"-largest", Real48ToExtended(Negated(Largest)), 0, "-1.70141183460314489E+0038"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Format(Widened(c.value), 4), c.text) << c.value;
-  EXPECT_EQ(Format(Real48ToExtended(Smallest), 4), "0.0000");
-  EXPECT_EQ(Format(Real48ToExtended(Negated(Smallest)), 4), "-0.0000");
-  EXPECT_EQ(Format(Real48ToExtended(Largest), 4), " 1.70141183460314489E+0038");
-  EXPECT_EQ(Format(Real48ToExtended(Negated(Largest)), 4), "-1.70141183460314489E+0038");
+  SetConsoleSink([](const uint8_t* bytes, size_t count) { shown.append(reinterpret_cast<const char*>(bytes), count); });
+  for (const Case& c : cases) {
+    EXPECT_EQ(Format(c.value, 4), c.text) << c.name;
+    shown.clear();
+    PutReal(c.value, 10, 4);
+    EndWriteStatement();
+    EXPECT_EQ(shown, std::string(c.blanks, ' ') + c.text) << c.name;
+  }
 }
 
 // The stored values behind the rows above whose digits show the storage,
@@ -120,16 +153,34 @@ TEST_F(FormatRealTest, SignBitAndLongestTexts) {
   EXPECT_EQ(Format(Widened("-1e37"), INT16_MIN), Format(Widened("-1e37"), -18));
 }
 
-// Values beyond Real48 (formatting takes any extended value) keep the steps.
+// Values beyond Real48 (formatting takes any extended value) keep the steps;
+// the expected texts come from tools/gen_powers_of_ten.py, which models every
+// step exactly.
 TEST_F(FormatRealTest, ExtendedValuesBeyondTheStoredRange) {
-  // Subnormals have a zero exponent field: they print as zero.
-  EXPECT_EQ(Format(Ext{0x7FFFFFFFFFFFFFFFp-16445L}, 4), "0.0000");
-  EXPECT_EQ(Format(Ext{-0x1p-16445L}, -2), "-0.0E+0000");
-  // The digit strings of the steps (tools/gen_powers_of_ten.py --pins); the
-  // correctly rounded 18 digits of the largest value end in 177.
-  EXPECT_EQ(Format(Ext{0xFFFFFFFFFFFFFFFFp+16320L}, 4), " 1.18973149535723176E+4932");
-  EXPECT_EQ(Format(Ext{0x8000000000000000p-16445L}, -18), " 3.36210314311209351E-4932");
-  EXPECT_EQ(Format(Ext{1e-20L}, -2), " 1.0E-0020");
+  struct Case {
+    const char* name;
+    long double value;
+    int16_t c;
+    const char* text;
+  };
+  const Case cases[] = {
+      // Subnormals have a zero exponent field: they print as zero.
+      {"largest subnormal", 0x7FFFFFFFFFFFFFFFp-16445L, 4, "0.0000"},
+      {"-smallest subnormal", -0x1p-16445L, -2, "-0.0E+0000"},
+      // The correctly rounded 18 digits of the largest value end in 177.
+      {"largest", 0xFFFFFFFFFFFFFFFFp+16320L, 4, " 1.18973149535723176E+4932"},
+      {"smallest normal", 0x8000000000000000p-16445L, -18, " 3.36210314311209351E-4932"},
+      {"1e-20", 1e-20L, -2, " 1.0E-0020"},
+      // Up to D = 12 the fifth decimal alone decides (at D = 12 it is the
+      // 18th digit) ...
+      {"9999999999999.99995", 0x9184E729FFFFFFCCp-20L, 4, "10000000000000.0000"},
+      {"9999999999999.99994", 0x9184E729FFFFFFC1p-20L, 4, "9999999999999.9999"},
+      {"999999999999.99995", 0xE8D4A50FFFFFFCB9p-24L, 4, "1000000000000.0000"},
+      // ... from D = 13 on all 18 digits show, and zeros follow them.
+      {"12345678901234.56789", 0xB3A73CE2FF291614p-20L, 4, "12345678901234.5679"},
+      {"123456789012345.6789", 0xE0910C1BBEF35B99p-17L, 4, "123456789012345.6790"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Format(Ext{c.value}, c.c), c.text) << c.name;
 }
 
 // Formatting runs in its own floating-point environment and leaves the
@@ -214,7 +265,7 @@ TEST_F(FormatRealTest, FourDecimalsFollowTheExactValueBelow1e13) {
 std::string FloatingText(bool negative, uint64_t digits, int exponent) {
   if (digits == 1000000000000000000) digits /= 10, exponent++;
   std::string all = std::to_string(digits);
-  char tail[8];
+  char tail[16];
   std::snprintf(tail, sizeof tail, "E%c%04d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
   return (negative ? "-" : " ") + all.substr(0, 1) + "." + all.substr(1) + tail;
 }
