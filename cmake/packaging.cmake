@@ -10,14 +10,14 @@ function(mnk_manual_page source destination)
     return()
   endif()
   get_filename_component(name ${source} NAME)
-  string(REPLACE "/" "_" tag ${source})
+  string(MAKE_C_IDENTIFIER ${source} tag)  # man/ru/mnk.1 -> man_ru_mnk_1
   set(directory ${CMAKE_CURRENT_BINARY_DIR}/man-pages/${tag})
   add_custom_command(OUTPUT ${directory}/${name}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
     COMMAND ${CMAKE_COMMAND} -E copy ${page} ${directory}/${name}
     COMMAND ${MNK_GZIP} -9nf ${directory}/${name}
     DEPENDS ${page} VERBATIM)
-  add_custom_target(man_${tag} ALL DEPENDS ${directory}/${name}.gz)
+  add_custom_target(${tag} ALL DEPENDS ${directory}/${name}.gz)
   install(FILES ${directory}/${name}.gz DESTINATION ${destination})
 endfunction()
 
