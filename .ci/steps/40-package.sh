@@ -14,17 +14,21 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 dpkg -i "$deb"
-files=(/usr/bin/mnk /usr/share/man/man1/mnk.1.gz /usr/share/man/ru/man1/mnk.1.gz)
+files=(/usr/bin/mnk)
+# Slimmed images tell dpkg to leave manual pages out; check them elsewhere only.
+if ! grep -qs '^path-exclude=/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  files+=(/usr/share/man/man1/mnk.1.gz /usr/share/man/ru/man1/mnk.1.gz)
+fi
 for f in "${files[@]}"; do
   [ -e "$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 
 MNK_BINARY=/usr/bin/mnk python3 tests/package/test_installed.py
 
-if command -v man > /dev/null; then
-  [ "$(man -w mnk)" = /usr/share/man/man1/mnk.1.gz ]
-  [ "$(man -L ru -w mnk)" = /usr/share/man/ru/man1/mnk.1.gz ]
-  man -l /usr/share/man/man1/mnk.1.gz > /dev/null
+if command -v man > /dev/null && [ ${#files[@]} -gt 1 ]; then
+  [ "$(LC_ALL=C man -w mnk)" = /usr/share/man/man1/mnk.1.gz ]
+  [ "$(LC_ALL=C man -L ru -w mnk)" = /usr/share/man/ru/man1/mnk.1.gz ]
+  LC_ALL=C.UTF-8 man -l /usr/share/man/ru/man1/mnk.1.gz > /dev/null
 fi
 
 dpkg -r mnk
