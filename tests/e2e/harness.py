@@ -25,8 +25,16 @@ def crlf(*lines):
 
 
 class Terminal:
+    """One run of `command` (the program by default) in a fresh terminal.
+
+    stty: settings applied to the terminal before the program starts (and
+    before they are recorded), e.g. "intr ^X".
+    capture: every byte written to the terminal is kept (see written());
+    the program starts only once the capture is on.
+    """
+
     def __init__(self, data=None, columns=80, rows=25, env=None, stdout_to_file=True,
-                 data_name=DATA_NAME, command=None):
+                 data_name=DATA_NAME, command=None, stty=None, capture=False):
         self.dir = tempfile.mkdtemp(prefix="mnk-e2e-")
         self.drive = os.path.join(self.dir, "drive")
         os.mkdir(self.drive)
@@ -35,37 +43,51 @@ class Terminal:
                 f.write(data)
         self.socket = "mnk-" + uuid.uuid4().hex[:12]
         self.columns, self.rows = columns, rows
+        # The status line is off before the pane exists: the program must
+        # see the pane's final size when it starts.
+        with open(self.path("tmux.conf"), "w") as f:
+            f.write("set -g status off\n")
         out = f"> {self.path('stdout')}" if stdout_to_file else ""
         program = command or shlex.quote(os.path.abspath(BINARY))
-        # The shell survives the interrupt key (a trap, not an ignore, so the
-        # program starts with the default action). After the run it takes
-        # whatever input is left in the terminal's queue, which the next
-        # program would have read, into the file "leftover".
+        setup = f"stty {stty}; " if stty else ""
+        gate = (f"while [ ! -e {self.path('go')} ]; do sleep 0.01; done; " if capture else "")
+        # The shell survives the interrupt key and a hang-up (traps, not
+        # ignores, so the program starts with the default actions). After
+        # the run it takes whatever input is left in the terminal's queue,
+        # which the next program would have read, into the file "leftover";
+        # after a hang-up there is no terminal to wait on.
         script = (
-            f"trap : INT; cd {shlex.quote(self.drive)}; stty -g > {self.path('before')}; "
+            f"trap : INT HUP; cd {shlex.quote(self.drive)}; {setup}{gate}"
+            f"stty -g > {self.path('before')}; "
             f"{program} {out} 2> {self.path('stderr')}; echo $? > {self.path('status.tmp')}; "
             f"stty -g > {self.path('after')}; "
             f"stty -icanon min 0 time 3; cat > {self.path('leftover')}; "
             f"mv {self.path('status.tmp')} {self.path('status')}; "
-            f"exec sleep 600")
+            f"[ -t 0 ] && exec sleep 600")
         environment = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm"}
         environment.update(env or {})
         exports = " ".join(f"{k}={shlex.quote(v)}" for k, v in environment.items())
         self._tmux("new-session", "-d", "-x", str(columns), "-y", str(rows),
                    f"env {exports} sh -c {shlex.quote(script)}")
-        self._tmux("set-option", "-g", "status", "off")
+        if capture:
+            self._tmux("pipe-pane", "-o", "-t", "0", f"cat > {shlex.quote(self.path('written'))}")
+            open(self.path("go"), "w").close()
 
     def path(self, name):
         return os.path.join(self.dir, name)
 
     def _tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
+        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", self.path("tmux.conf"), *args],
                               check=check, capture_output=True, text=True)
 
     # Typing -----------------------------------------------------------
     def type(self, text):
         """Types literal characters."""
         self._tmux("send-keys", "-l", "--", text)  # "--": text may start with "-"
+
+    def send_bytes(self, data):
+        """Sends raw bytes, as a terminal whose keys produce them would."""
+        self._tmux("send-keys", "-H", *[f"{b:02x}" for b in data])
 
     def press(self, *keys):
         """Presses named keys: Enter, BSpace, Escape, C-c, C-f, Left, ..."""
@@ -86,6 +108,26 @@ class Terminal:
         out = self._tmux("display-message", "-p", "-t", "0", "#{cursor_x} #{cursor_y}").stdout
         x, y = out.split()
         return int(x), int(y)
+
+    def pane(self, variable):
+        """A tmux format variable of the pane: wrap_flag, alternate_on, pane_tty, ..."""
+        return self._tmux("display-message", "-p", "-t", "0", "#{%s}" % variable).stdout.strip()
+
+    def styled_screen(self):
+        """The pane's contents with the escape sequences of their colours."""
+        return self._tmux("capture-pane", "-p", "-e", "-t", "0").stdout
+
+    def written(self):
+        """Every byte written to the terminal so far (capture=True)."""
+        with open(self.path("written"), "rb") as f:
+            return f.read()
+
+    def server_pid(self):
+        return int(self._tmux("display-message", "-p", "#{pid}").stdout)
+
+    def hang_up(self):
+        """The terminal goes away under the program, as when a window is closed."""
+        self._tmux("kill-server", check=False)
 
     def wait_for(self, text, timeout=10):
         deadline = time.time() + timeout

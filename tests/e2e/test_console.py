@@ -1,0 +1,457 @@
+"""The console as a user meets it in a terminal: the line editor's keys, the
+keys a terminal sends, Ctrl-Break and the system's break requests, the
+terminal left as it was on every way out, terminals of any size and
+character set."""
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import BINARY, Terminal, crlf
+
+TYPICAL = crlf("0 1", "1 3", "2 5")
+COUNT = "Количество переменных :"
+PROGRAM = shlex.quote(os.path.abspath(BINARY))
+TABLE_END = "    2.0000    5.0000"
+
+
+def settle():
+    """Time for the program to act on keys it has been sent."""
+    time.sleep(0.3)
+
+
+def row_of(screen, start):
+    return next(i for i, row in enumerate(screen) if row.startswith(start))
+
+
+def to_the_final_wait(t):
+    t.wait_for(COUNT)
+    t.line("3 1")
+    t.line("0 2")
+    t.line("1")
+    t.wait_for(TABLE_END)
+
+
+class LineEditing(unittest.TestCase):
+    def test_recall(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            # The first line recalls only what was typed and removed.
+            t.press("C-f")
+            t.type("123")
+            t.press("BSpace", "BSpace", "C-d")
+            t.wait_for(COUNT + "12")
+            self.assertEqual(t.cursor(), (25, 1))
+            t.press("C-f")
+            t.wait_for(COUNT + "123")
+            t.press("Escape")
+            settle()
+            t.line("3 1")
+            t.wait_for("Границы Х:")
+            t.line("0 2")
+            t.wait_for("Шаг Х:")
+            # Ctrl-F retypes the previous line; after one typed character,
+            # the rest of it.
+            t.press("C-f")
+            t.wait_for("Шаг Х:\n0 2")
+            t.press("Escape")
+            settle()  # a lone Esc is told from a key's sequence by a pause
+            t.type("1")
+            t.press("C-f")
+            t.wait_for("Шаг Х:\n1 2")
+            t.press("Enter")
+            t.wait_for(TABLE_END)
+            # After the discard before the final wait nothing is recalled.
+            t.press("C-f", "C-d")
+            settle()
+            screen = t.screen()
+            self.assertEqual(screen[row_of(screen, TABLE_END) + 1], "")
+            self.assertEqual(t.cursor(), (0, row_of(screen, TABLE_END) + 1))
+            t.press("Enter")
+            self.assertEqual(t.wait_exit(), 0)
+
+    def test_a_line_holds_126_characters(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            t.type("3 1" + " " * 123 + "xxxx")  # the x's are beyond the limit
+            settle()
+            column = len(COUNT) + 126
+            self.assertEqual(t.cursor(), (column % 80, 1 + column // 80))
+            self.assertNotIn("x", "".join(t.screen()))
+            t.press("BSpace")
+            settle()
+            self.assertEqual(t.cursor(), ((column - 1) % 80, 1 + column // 80))
+            t.press("Enter")  # no "x" was stored: the answers are 3 and 1
+            t.wait_for("Коэффициенты полинома 1 степени:")
+
+    def test_a_wrapped_line_is_not_erased_back_onto_the_row_above(self):
+        with Terminal(TYPICAL, columns=10) as t:
+            t.wait_for("х :")
+            self.assertEqual(t.screen()[:4], ["МНК", "Количество", " переменны", "х :"])
+            t.type("3456789012")  # 7 on the question's last row, 3 wrapped
+            t.wait_for("х :3456789\n012")
+            t.press(*["BSpace"] * 9)
+            settle()
+            self.assertEqual(t.screen()[3:5], ["х :3456789", ""])
+            self.assertEqual(t.cursor(), (0, 4))
+            t.type(" 1")  # the line is now "3 1"
+            t.press("Enter")
+            t.wait_for("Границы Х:")
+            self.assertEqual(t.screen()[3:6], ["х :3456789", " 1", "Степень по"])
+
+
+class Keys(unittest.TestCase):
+    def test_keys_of_a_terminal(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            # Cyrillic and the pictures the code page has; the euro sign and
+            # the picture of a control byte (not typable on DOS) are ignored.
+            t.type("жЁ€⌂\u00a0☺|")
+            t.wait_for(COUNT + "жЁ⌂ |")
+            self.assertEqual(t.cursor(), (len(COUNT) + 5, 1))
+            t.press("Escape")  # a lone Esc, after a pause: the line is cleared
+            settle()
+            self.assertEqual(t.screen()[1], COUNT)
+            self.assertEqual(t.cursor(), (len(COUNT), 1))
+            t.type("x")
+            t.press("BSpace")  # the erase key
+            t.type("y")
+            t.press("C-h")
+            t.type("3")
+            t.press("Tab", "C-z", "C-\\", "C-j", "C-q", "C-v", "C-o")
+            t.press("Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC")
+            t.press("F1", "F5", "F12", "S-F3", "C-Left", "M-Up", "M-a", "M-[", "M-O", "M-ж")
+            t.send_bytes(b"\x1b[1;5")  # a sequence split across two reads
+            t.send_bytes(b"C")
+            t.type(" 1")
+            settle()
+            self.assertEqual(t.screen()[1], COUNT + "3 1")
+            self.assertEqual(t.cursor(), (len(COUNT) + 3, 1))
+            t.press("Enter")
+            t.wait_for("Степень полинома (1<=m<=2):Коэффициенты полинома 1 степени:")
+
+    def test_ctrl_c_is_a_plain_code_when_another_key_interrupts(self):
+        with Terminal(TYPICAL, stty="intr ^X") as t:
+            t.wait_for(COUNT)
+            t.type("3")
+            t.press("C-c")
+            t.type(" 1")
+            settle()
+            self.assertEqual(t.screen()[1], COUNT + "3 1")
+            t.press("C-x")
+            self.assertEqual(t.wait_exit(), 255)
+            self.assertEqual(t.screen()[1:3], [COUNT + "3 1^C", ""])
+            self.assertTrue(t.settings_unchanged())
+
+    def test_ctrl_s_and_ctrl_a_reach_the_editor(self):
+        # Flow control is off: Ctrl-S removes a character instead of
+        # stopping the output.
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            t.type("abc")
+            t.press("C-s")
+            t.wait_for(COUNT + "ab\n")
+            t.press("C-a")
+            t.type("3 1")
+            t.press("Enter")
+            t.wait_for("Коэффициенты")
+
+    def test_enter_typed_before_the_program_started(self):
+        with Terminal(TYPICAL, command=f"sleep 1; {PROGRAM}") as t:
+            time.sleep(0.3)
+            t.line("3 1")
+            t.type("0 2")  # no Enter yet
+            t.wait_for("Границы Х:\n0 2")
+            t.press("Enter")
+            t.line("1")
+            t.wait_for(TABLE_END)
+            t.press("Enter")
+            self.assertEqual(t.wait_exit(), 0)
+
+
+class CtrlBreak(unittest.TestCase):
+    def assert_broke(self, t, row, text):
+        self.assertEqual(t.wait_exit(), 255)
+        screen = t.screen()
+        self.assertEqual(screen[row], text + "^C")
+        self.assertEqual(t.cursor(), (0, row + 1))
+        self.assertEqual(t.stdout(), b"")
+        self.assertEqual(t.leftover(), b"")
+        self.assertTrue(t.settings_unchanged())
+
+    def test_at_a_question(self):
+        # The interrupt key, or SIGINT from another program.
+        for how in ("key", "kill"):
+            with self.subTest(how), Terminal(TYPICAL) as t:
+                t.wait_for(COUNT)
+                t.type("12")
+                t.wait_for(COUNT + "12")
+                if how == "key":
+                    t.press("C-c")
+                else:
+                    os.kill(t.program_pid(), signal.SIGINT)
+                self.assert_broke(t, 1, COUNT + "12")
+
+    def test_keys_typed_ahead_are_dropped(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            t.type("12")
+            t.wait_for(COUNT + "12")
+            pid = t.program_pid()
+            os.kill(pid, signal.SIGSTOP)  # busy: keys pile up unread
+            t.line("34")
+            t.line("echo LEAKED")
+            t.press("C-c")
+            os.kill(pid, signal.SIGCONT)
+            self.assert_broke(t, 1, COUNT + "12")
+
+    def test_during_a_long_table(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            t.line("3 1")
+            t.line("0 32766")
+            t.wait_for("Шаг Х:")
+            server, pid = t.server_pid(), t.program_pid()
+            t.line("1")
+            # The terminal stops reading: the program blocks in a write,
+            # mid-table, and is held there while keys and the interrupt key
+            # come.
+            os.kill(server, signal.SIGSTOP)
+            time.sleep(0.2)
+            os.kill(pid, signal.SIGSTOP)
+            os.kill(server, signal.SIGCONT)
+            t.line("echo LEAKED")
+            t.press("C-c")
+            os.kill(pid, signal.SIGCONT)
+            self.assertEqual(t.wait_exit(), 255)
+            screen = [row for row in t.screen() if row]
+            self.assertEqual(screen[-1], "^C")
+            self.assertRegex(screen[-2], r"^ *\d+\.0000 *\d+\.0000$")
+            self.assertNotIn("32766.0000", "\n".join(screen))
+            self.assertEqual(t.cursor()[0], 0)
+            self.assertEqual(t.leftover(), b"")
+            self.assertTrue(t.settings_unchanged())
+
+    def test_at_the_final_wait(self):
+        with Terminal(TYPICAL) as t:
+            to_the_final_wait(t)
+            t.type("ab")
+            t.wait_for(TABLE_END + "\nab")
+            t.press("C-c")
+            self.assert_broke(t, row_of(t.screen(), TABLE_END) + 1, "ab")
+
+    def test_pending_when_an_error_stop_closes_the_console(self):
+        # The data file is a pipe: opening it waits for a writer. Ctrl-Break
+        # pressed then is only noted; the writer's bad number stops the run
+        # with 106, whose end finds the break: "^C", 255, no message.
+        with Terminal(None) as t:
+            os.mkfifo(os.path.join(t.drive, "данные.txt"))
+            t.wait_for(COUNT)
+            t.line("3 1")
+            settle()
+            t.press("C-c")
+            settle()
+            with open(os.path.join(t.drive, "данные.txt"), "wb") as pipe:
+                pipe.write(b"x\r\n")
+            self.assertEqual(t.wait_exit(), 255)
+            self.assertEqual(t.stdout(), b"")
+            self.assertEqual(t.screen()[2:4], ["Степень полинома (1<=m<=2):^C", ""])
+            self.assertTrue(t.settings_unchanged())
+
+
+class BreakRequests(unittest.TestCase):
+    def test_sigterm_and_sighup_end_at_once_writing_nothing(self):
+        # At a question, and inside a call of the system (the data file is a
+        # pipe nobody writes to).
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            for place in ("question", "file call"):
+                with self.subTest(signal=sig.name, place=place), Terminal(None) as t:
+                    os.mkfifo(os.path.join(t.drive, "данные.txt"))
+                    t.wait_for(COUNT)
+                    t.type("3 1" if place == "question" else "3 1\r")
+                    settle()
+                    before = t.screen()
+                    os.kill(t.program_pid(), sig)
+                    self.assertEqual(t.wait_exit(), 255)
+                    self.assertEqual(t.screen(), before)
+                    self.assertEqual(t.stdout(), b"")
+                    self.assertEqual(t.pane("wrap_flag"), "1")
+                    self.assertTrue(t.settings_unchanged())
+
+    def test_the_terminal_going_away(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            t.hang_up()
+            self.assertEqual(t.wait_exit(), 255)
+
+
+class WaysOut(unittest.TestCase):
+    """Every end leaves the terminal's settings and its autowrap as found."""
+    CASES = [
+        ("normal end", TYPICAL, ["3 1", "0 2", "1", ""], 0),
+        ("missing data file", None, ["3 1"], 2),
+        ("bad number", TYPICAL, ["x"], 106),
+        ("too large for the table", crlf("0 1", "1 1e37"), ["2 1", "0 100", "100"], 205),
+        ("division by zero", TYPICAL, ["3 1", "0 2", "0"], 200),
+        ("too many points", crlf(*[f"{i} {i}" for i in range(12)]), ["10 1"], 201),
+    ]
+
+    def test_every_end_puts_the_terminal_back(self):
+        for name, data, answers, status in self.CASES:
+            with self.subTest(name), Terminal(data) as t:
+                t.wait_for(COUNT)
+                for answer in answers:
+                    t.line(answer)
+                self.assertEqual(t.wait_exit(), status)
+                self.assertTrue(t.settings_unchanged())
+                self.assertEqual(t.pane("wrap_flag"), "1")
+                self.assertEqual(t.pane("alternate_on"), "0")
+
+    def test_a_start_up_failure(self):
+        # Too few descriptors to set up the console: one line, status 1, and
+        # the terminal untouched.
+        with Terminal(TYPICAL, command=f"(ulimit -n 4; exec {PROGRAM})") as t:
+            self.assertEqual(t.wait_exit(), 1)
+            self.assertEqual(t.stderr(), b"mnk: cannot use the terminal /dev/tty: Too many open files\n")
+            self.assertEqual(t.stdout(), b"")
+            self.assertTrue(t.settings_unchanged())
+
+    def test_no_controlling_terminal(self):
+        drive = tempfile.mkdtemp(prefix="mnk-e2e-")
+        try:
+            with open(os.path.join(drive, "данные.txt"), "wb") as f:
+                f.write(TYPICAL)
+            run = subprocess.run([os.path.abspath(BINARY)], cwd=drive, start_new_session=True,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
+        finally:
+            shutil.rmtree(drive)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stdout, b"")
+        self.assertEqual(run.stderr,
+                         b"mnk: no controlling terminal: the program runs only in a terminal\n")
+
+    def test_redirected_input_and_output(self):
+        # The dialogue stays on the terminal; the error line goes to the file.
+        with Terminal(None, command=f"{PROGRAM} < /dev/null") as t:
+            t.wait_for(COUNT)
+            t.line("3 1")
+            self.assertEqual(t.wait_exit(), 2)
+            self.assertRegex(t.stdout(), rb"^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}!\r\n$")
+            self.assertEqual(t.screen()[1:3], [COUNT + "3 1", "Степень полинома (1<=m<=2):"])
+            self.assertNotIn("Runtime", "\n".join(t.screen()))
+            self.assertTrue(t.settings_unchanged())
+
+    def test_a_broken_pipe_for_the_error_line(self):
+        # The message cannot be written: the status is the code all the same.
+        command = f"{{ {PROGRAM}; echo $? > ../piped; }} | true"
+        with Terminal(None, command=command) as t:
+            t.wait_for(COUNT)
+            t.line("3 1")
+            t.wait_exit()
+            with open(t.path("piped")) as f:
+                self.assertEqual(f.read().strip(), "2")
+
+
+class Screen(unittest.TestCase):
+    def test_the_window_is_the_terminal_at_start(self):
+        lines = ["МНК", COUNT + "3 1", "Степень полинома (1<=m<=2):Коэффициенты полинома 1 степени:",
+                 "    1.0000    2.0000", "Границы Х:"]
+        for columns, rows in ((10, 20), (23, 25), (80, 25), (300, 100)):
+            with self.subTest(columns=columns), Terminal(TYPICAL, columns=columns, rows=rows) as t:
+                t.wait_for("МНК")
+                t.line("3 1")
+                t.wait_for("Границы")
+                wrapped = []
+                for line in lines:
+                    wrapped += [line[i:i + columns] for i in range(0, len(line), columns)]
+                    # A row filled exactly puts the cursor on the next row:
+                    # the line end after it leaves an empty row.
+                    if len(line) % columns == 0:
+                        wrapped.append("")
+                screen = t.screen()
+                self.assertEqual(screen[:len(wrapped)], [r.rstrip() for r in wrapped])
+                self.assertEqual(t.cursor(), (0, len(wrapped)))
+                self.assertEqual(screen[len(wrapped)], "")
+
+    def test_a_size_change_is_ignored(self):
+        with Terminal(TYPICAL, columns=40, rows=25) as t:
+            t.wait_for(COUNT)
+            t._tmux("resize-window", "-x", "80", "-y", "25")
+            settle()
+            self.assertEqual(t.pane("pane_width"), "80")
+            t.type("3 1" + " " * 30)
+            settle()
+            self.assertEqual(t.cursor(), (len(COUNT) + 33 - 40, 2))
+
+    def test_clearing_uses_the_default_colours_and_the_normal_screen(self):
+        with Terminal(TYPICAL, command=f"printf '\\033[41mRED'; {PROGRAM}") as t:
+            t.wait_for(COUNT)
+            self.assertEqual(t.pane("alternate_on"), "0")
+            styled = t.styled_screen()
+            self.assertNotIn("RED", styled)
+            self.assertNotIn("41", styled)
+
+
+class CharacterSets(unittest.TestCase):
+    """The locale's character set, written and typed, through iconv."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("localedef"):
+            raise unittest.SkipTest("localedef is missing (Debian package locales)")
+        cls.locales = tempfile.mkdtemp(prefix="mnk-locales-")
+        for name, charmap in (("ru_RU.KOI8-R", "KOI8-R"), ("ru_RU.IBM866", "IBM866")):
+            subprocess.run(["localedef", "-i", "ru_RU", "-f", charmap,
+                            os.path.join(cls.locales, name)], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.locales, ignore_errors=True)
+
+    def run_in(self, locale, typed):
+        env = {"LOCPATH": self.locales, "LANG": locale, "LC_ALL": locale}
+        with Terminal(TYPICAL, env=env, capture=True) as t:
+            t.wait_for(":")  # the question, shown garbled
+            time.sleep(0.5)
+            t.send_bytes(typed)
+            settle()
+            t.press("Escape")
+            settle()
+            t.line("3 1")
+            t.line("0 2")
+            t.line("1")
+            time.sleep(0.5)
+            t.press("Enter")
+            self.assertEqual(t.wait_exit(), 0)
+            self.assertTrue(t.settings_unchanged())
+            return t.written()
+
+    def test_koi8r(self):
+        written = self.run_in("ru_RU.KOI8-R", "жЁ─\u00a0≈|".encode("koi8-r"))
+        koi8 = lambda text: text.encode("koi8-r")
+        self.assertIn(koi8("МНК\r\n" + COUNT), written)
+        self.assertIn(koi8("Степень полинома (1<=m<=2):"), written)
+        # Typed letters, a box line and the no-break space come back in the
+        # terminal's set; "≈", which code page 866 lacks, is ignored.
+        self.assertIn(koi8(COUNT + "жЁ─ |"), written)
+        self.assertIn(koi8("    2.0000    5.0000\r\n"), written)
+
+    def test_cp866(self):
+        written = self.run_in("ru_RU.IBM866", "жЁ▒".encode("cp866"))
+        self.assertIn("МНК\r\n".encode("cp866"), written)
+        self.assertIn((COUNT + "жЁ▒").encode("cp866"), written)
+
+    def test_utf8(self):
+        with Terminal(TYPICAL, capture=True) as t:
+            t.wait_for(COUNT)
+            t.type("ж")
+            t.wait_for(COUNT + "ж")
+            self.assertIn((COUNT + "ж").encode(), t.written())
+
+
+if __name__ == "__main__":
+    unittest.main()
