@@ -18,14 +18,17 @@ void WriteBytesOneByOne(const char* bytes, size_t count) {
 
 EndHooks endHooks{WriteBytesOneByOne, ExitNow};
 
-[[noreturn]] void RunEndSequence(uint16_t status, bool hasLocation, uint32_t location) {
+// breakTurnsIt: whether a break found at the close makes this end a break
+// stop; not for a break stop itself, which would only write "^C" again.
+[[noreturn]] void RunEndSequence(uint16_t status, bool hasLocation, uint32_t location,
+                                 bool breakTurnsIt) {
   // 1. The status and location are the arguments.
   // 2. Typed text not yet read is dropped.
   CloseConsoleInput();
   // 3. Closing the output writes what a broken-off statement had formatted;
   //    a break found by that flush turns the end into a break stop, and the
   //    first entry's message is never written.
-  if (CloseConsoleOutput()) BreakStop();
+  if (CloseConsoleOutput() && breakTurnsIt) BreakStop();
   // 4. The terminal and the signal handlers go back as they were.
   RestoreHost();
   // 5. The message, on standard output, after the console is gone.
@@ -48,15 +51,15 @@ void CheckIoError() {
   }
 }
 
-void ErrorStop(uint16_t code, uint32_t location) { RunEndSequence(code, true, location); }
+void ErrorStop(uint16_t code, uint32_t location) { RunEndSequence(code, true, location, true); }
 
-void EndProgram(uint16_t status) { RunEndSequence(status, false, 0); }
+void EndProgram(uint16_t status) { RunEndSequence(status, false, 0, true); }
 
 void BreakStop() {
   breakPending = false;
   DiscardTypedAheadKeys();
   WriteBreakMark();
-  RunEndSequence(255, false, 0);
+  RunEndSequence(255, false, 0, false);
 }
 
 void FormatErrorMessage(uint16_t code, uint32_t location, char out[ErrorMessageLength]) {

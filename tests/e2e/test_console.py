@@ -28,6 +28,19 @@ def row_of(screen, start):
     return next(i for i, row in enumerate(screen) if row.startswith(start))
 
 
+def wait_in_fifo_open(t):
+    """Waits until the program is inside the system's open of a pipe that
+    has no writer yet; returns its pid."""
+    pid = t.program_pid()
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        with open(f"/proc/{pid}/wchan") as f:
+            if f.read() in ("wait_for_partner", "fifo_open"):
+                return pid
+        time.sleep(0.02)
+    raise AssertionError("the program never opened the data file")
+
+
 def to_the_final_wait(t):
     t.wait_for(COUNT)
     t.line("3 1")
@@ -252,7 +265,7 @@ class CtrlBreak(unittest.TestCase):
             os.mkfifo(os.path.join(t.drive, "данные.txt"))
             t.wait_for(COUNT)
             t.line("3 1")
-            settle()
+            wait_in_fifo_open(t)
             t.press("C-c")
             settle()
             with open(os.path.join(t.drive, "данные.txt"), "wb") as pipe:
@@ -272,8 +285,12 @@ class BreakRequests(unittest.TestCase):
                 with self.subTest(signal=sig.name, place=place), Terminal(None) as t:
                     os.mkfifo(os.path.join(t.drive, "данные.txt"))
                     t.wait_for(COUNT)
-                    t.type("3 1" if place == "question" else "3 1\r")
-                    settle()
+                    if place == "question":
+                        t.type("3 1")
+                        t.wait_for(COUNT + "3 1")
+                    else:
+                        t.line("3 1")
+                        wait_in_fifo_open(t)
                     before = t.screen()
                     os.kill(t.program_pid(), sig)
                     self.assertEqual(t.wait_exit(), 255)
