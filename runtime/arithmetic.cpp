@@ -25,8 +25,15 @@ void ArithmeticFault(unsigned status, const char* at) {
   ErrorStop(code, static_cast<uint32_t>(at - __executable_start));
 }
 
+// Loading the control word is slow, and the program's own environment is
+// already the masked one: it is loaded only when it differs.
 MaskedArithmetic::MaskedArithmetic() : saved_(ReadControlWord()) {
-  LoadControlWord(ExtendedNearestMasked);
+  if (saved_ != ExtendedNearestMasked) LoadControlWord(ExtendedNearestMasked);
 }
 
-MaskedArithmetic::~MaskedArithmetic() { LoadControlWord(saved_); }
+MaskedArithmetic::~MaskedArithmetic() {
+  if (saved_ != ExtendedNearestMasked)
+    LoadControlWord(saved_);
+  else
+    asm volatile("fnclex");
+}

@@ -25,9 +25,15 @@ struct Mantissa {
   bool any = false;       // a digit or the point was seen
 };
 
+// While M * 10 + 9 stays below 2^64, both extended operations of a digit
+// are exact, so an integer does them faster with the same result.
+constexpr uint64_t ExactDigitsBound = (UINT64_MAX - 9) / 10;
+
 // Steps 2 to 4: the digits, the point, the digits after it; consumes them.
 Mantissa ReadMantissa(std::string_view& text) {
   Mantissa m;
+  uint64_t exact = 0;
+  bool inExtended = false;
   size_t i = 0;
   bool point = false;
   for (; i < text.size(); i++) {
@@ -35,13 +41,21 @@ Mantissa ReadMantissa(std::string_view& text) {
     if (c == '.' && !point) {
       point = true;
     } else if (IsDigit(c)) {
-      m.value = m.value * 10.0L + static_cast<long double>(c - '0');
+      if (!inExtended && exact > ExactDigitsBound) {
+        m.value = static_cast<long double>(exact);  // exact: below 2^64
+        inExtended = true;
+      }
+      if (inExtended)
+        m.value = m.value * 10.0L + static_cast<long double>(c - '0');
+      else
+        exact = exact * 10 + unsigned(c - '0');
       if (point) m.fractionDigits++;
     } else {
       break;
     }
     m.any = true;
   }
+  if (!inExtended) m.value = static_cast<long double>(exact);
   text.remove_prefix(i);
   return m;
 }

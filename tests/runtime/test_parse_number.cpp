@@ -79,6 +79,14 @@ TEST_F(ParseRealTest, TokensGiveTheirValueOrFail) {
       {"1e-4951", 0.0L},
       {"1e-40", 0x8B61313BBABCE2C6p-196L},
       {"12345678901234567890123e-4960", 0xC523BB45AA800000p-16467L},
+      // Around 2^64, where M stops being exact: the last exact sums, then
+      // the first ties to even.
+      {"18446744073709551615", 0xFFFFFFFFFFFFFFFFp+0L},
+      {"1844674407370955160.9", 0xCCCCCCCCCCCCCCC7p-3L},
+      {"18446744073709551617", 0x8000000000000000p+1L},
+      {"18446744073709551619", 0x8000000000000002p+1L},
+      {"184467440737095516199", 0xA000000000000003p+4L},
+      {"-1844674407370955161.5e-1", -0xA3D70A3D70A3D70Ap-6L},
   };
   for (const Case& c : cases) EXPECT_TRUE(SameBits(ParseReal(c.text), c.expected)) << '"' << c.text << '"';
 }
