@@ -123,19 +123,23 @@ TEST_F(ArithmeticTest, InitArithmeticSetsNearestAndFullPrecision) {
   EXPECT_EQ((Opaque(1 + 0x1p-60L) - Opaque(1)).v, 0x1p-60L);
 }
 
+// From other modes, and from the program's own (masked already, so the
+// control word is left alone): the flags are cleared either way.
 TEST_F(ArithmeticTest, MaskedArithmeticRestoresTheCallersModes) {
-  const unsigned short callers = 0x0E7F;
-  SetControlWord(callers);
-  {
-    MaskedArithmetic masked;
-    volatile long double one = 1, three = 3, zero = 0;
-    long double third = one / three;
-    EXPECT_EQ(BitsOf(Ext{third}).significand, 0xAAAAAAAAAAAAAAABull);
-    volatile long double infinite = one / zero;  // masked: no trap
-    EXPECT_TRUE(std::isinf(infinite));
+  for (unsigned short callers : {0x0E7F, 0x037F}) {
+    SCOPED_TRACE(callers);
+    SetControlWord(callers);
+    {
+      MaskedArithmetic masked;
+      volatile long double one = 1, three = 3, zero = 0;
+      long double third = one / three;
+      EXPECT_EQ(BitsOf(Ext{third}).significand, 0xAAAAAAAAAAAAAAABull);
+      volatile long double infinite = one / zero;  // masked: no trap
+      EXPECT_TRUE(std::isinf(infinite));
+    }
+    EXPECT_EQ(ControlWord(), callers);
+    EXPECT_EQ(StatusWord() & 0x3F, 0);  // the fault flags are cleared
   }
-  EXPECT_EQ(ControlWord(), callers);
-  EXPECT_EQ(StatusWord() & 0x3F, 0);  // the fault flags are cleared
   InitArithmetic();
 }
 }  // namespace
