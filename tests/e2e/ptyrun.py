@@ -44,10 +44,11 @@ def _in_program_mode(fd):
 
 
 def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
-        signal_after=None, preexec=None, cwd=None):
+        signal_after=None, preexec=None, cwd=None, wait_for=None):
     """Runs the binary with MNK_DRIVE_C=drive (unset when None).
 
-    keys: bytes typed once the program's terminal mode is set.
+    keys: bytes typed once the program's terminal mode is set, and once
+    the terminal shows wait_for (bytes) when it is given.
     signal_after: (seconds, signal) sent to the program after the keys.
     preexec: extra callable run in the child before exec (after the
     terminal is made controlling)."""
@@ -83,6 +84,9 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
                 if time.monotonic() > deadline:
                     break
                 time.sleep(0.0005)
+        if wait_for is not None:
+            while wait_for not in screen and _pump(master, out_r, screen, stdout, deadline, process):
+                pass
         if keys and process.poll() is None:
             os.write(master, keys)
         if signal_after:

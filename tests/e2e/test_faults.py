@@ -45,7 +45,7 @@ class ExitStatuses(unittest.TestCase):
         (201, "a degree beyond the arrays", b"1\r9\r", POINT, {}),
         (205, "a bound too large for Real48", b"1\r0\r1e39\r", POINT, {}),
         (207, "no points: 0 / 0", b"0\r0\r", POINT, {}),
-        (255, "Ctrl-Break at the first question", b"\x03", POINT, {}),
+        (255, "Ctrl-Break at the first question", b"\x03", POINT, {"at_question": True}),
         (255, "the system's break request while waiting", b"", POINT, {"signal": signal.SIGTERM}),
         (255, "a hang-up while waiting", b"", POINT, {"signal": signal.SIGHUP}),
     ]
@@ -62,6 +62,8 @@ class ExitStatuses(unittest.TestCase):
         extra = {}
         if options.get("nofile"):
             extra["preexec"] = nofile(smallest_working_nofile_limit())
+        if options.get("at_question"):
+            extra["wait_for"] = "Количество переменных :".encode()
         if "signal" in options:
             extra["signal_after"] = (0.2, options["signal"])
         return ptyrun.run(keys, drive=drive, **extra)
