@@ -15,6 +15,7 @@ floating-point library.
     gen_powers_of_ten.py --check  reads lines from standard input and prints
                                   those whose result differs from this model:
                                     format <6 Real48 bytes in hex> <c> <text>
+                                    formatx <normal extended as hex literal> <c> <text>
                                     parse <token> <value as hex literal|fail>
                                   (text is the rest of the line, blanks kept)
 """
@@ -232,6 +233,9 @@ def check(lines):
         if kind == "format":
             hex_bytes, c, text = rest.split(" ", 2)
             expected = format_real(real48_value(hex_bytes), int(c))
+        elif kind == "formatx":
+            literal, c, text = rest.split(" ", 2)
+            expected = format_real(parse_literal(literal), int(c), literal.startswith("-"))
         elif kind == "parse":
             token, text = rest.split(" ")
             value = parse_real(token)
