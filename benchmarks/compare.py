@@ -206,7 +206,12 @@ def measure_startup(binary, drive, work, runs):
     subprocess.run(["g++", "-O2", "-o", baseline, source], check=True)
     mnk = median(lambda: startup_run([binary], env={"MNK_DRIVE_C": drive}), runs)
     base = median(lambda: startup_run([baseline]), runs)
-    return mnk, base
+    prefix, peak_path = peak_memory_wrapper(work)
+    base_peak = None
+    if peak_path:
+        command_run([*prefix, baseline])
+        base_peak = read_peak(peak_path)
+    return mnk, base, base_peak
 
 
 def find_numpy_python():
@@ -292,10 +297,14 @@ def main():
               f"   ratio {mnk / cat:5.2f}  (goal <= 1.30)")
         print(f"  mnk peak memory {kib(peak)}\n")
 
-        start, base = measure_startup(binary, drive, work, args.runs * 3)
+        start, base, base_peak = measure_startup(binary, drive, work, args.runs * 3)
         print("start-up to the first question")
         print(f"  mnk {start * 1000:8.2f} ms   minimal C++ line {base * 1000:8.2f} ms"
-              f"   ratio {start / base:5.2f}  (goal <= 2.00)\n")
+              f"   ratio {start / base:5.2f}  (goal <= 2.00)")
+        if peak and base_peak:
+            print(f"  peak memory: mnk's whole table {kib(peak)}, minimal C++ line {kib(base_peak)}"
+                  f"   ratio {peak / base_peak:5.2f}  (goal <= 1.20)")
+        print()
 
         measured, missing = measure_peers(data_path, work, args.runs)
         print("the same fit and table by peers (ratios: mnk / the peer)")
