@@ -6,8 +6,10 @@
 // error stop, and "^C" on the screen when it is a break.
 //
 // Input: byte 0 chooses the data file (bits 0-1: 0 and 1 a file of the
-// remaining bytes, 2 none, 3 a directory in its place); bytes 1-2 the
-// length of the answers, which follow; the rest is the file.
+// remaining bytes, 2 none, 3 a directory in its place; bits 2-3 how its
+// name is written on the host: UTF-8, UTF-8 capitals, mixed case, code
+// page 866 bytes); bytes 1-2 the length of the answers, which follow; the
+// rest is the file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,14 @@
 
 namespace {
 std::string drive, dataPath;
+
+// The names under which the program must find "C:\данные.txt".
+const char* const HostNames[] = {
+    "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt",  // данные.txt
+    "\xD0\x94\xD0\x90\xD0\x9D\xD0\x9D\xD0\xAB\xD0\x95.TXT",  // ДАННЫЕ.TXT
+    "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.Txt",  // Данные.Txt
+    "\xA4\xA0\xAD\xAD\xEB\xA5.txt",                              // code page 866
+};
 
 bool KnownStatus(int status) {
   switch (status) {
@@ -49,9 +59,10 @@ void CheckMessage(const std::string& message, int status) {
   FUZZ_CHECK(message.compare(30, 3, "!\r\n") == 0);
 }
 
-void PrepareDataFile(int mode, std::string_view bytes) {
+void PrepareDataFile(int mode, int name, std::string_view bytes) {
   unlink(dataPath.c_str());
   rmdir(dataPath.c_str());
+  dataPath = drive + "/" + HostNames[name];
   if (mode == 2) return;
   if (mode == 3) {
     FUZZ_CHECK(mkdir(dataPath.c_str(), 0700) == 0);
@@ -78,7 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/mnk-fuzz-run-XXXXXX";
   drive = mkdtemp(pattern);
   setenv("MNK_DRIVE_C", drive.c_str(), 1);
-  dataPath = drive + "/\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt";  // данные.txt
+  dataPath = drive + "/" + HostNames[0];
   return 0;
 }
 
@@ -88,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int mode = uint8_t(input[0]) & 3;
   size_t keyCount = (uint8_t(input[1]) | uint8_t(input[2]) << 8) % (size - 2);
   std::string_view keys = input.substr(3, keyCount);
-  PrepareDataFile(mode, input.substr(3 + keyCount));
+  PrepareDataFile(mode, uint8_t(input[0]) >> 2 & 3, input.substr(3 + keyCount));
 
   ResetMemoryConsole(keys);
   int status = -1;
