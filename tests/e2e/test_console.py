@@ -20,8 +20,22 @@ TABLE_END = "    2.0000    5.0000"
 
 
 def settle():
-    """Time for the program to act on keys it has been sent."""
+    """Time for the program to act on keys it has been sent (for checks that
+    nothing happened), and a pause that tells a lone Esc from a sequence."""
     time.sleep(0.3)
+
+
+def eventually(check, timeout=10):
+    """Retries an assertion until it holds: the program acts on keys soon,
+    not at once."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            return check()
+        except AssertionError:
+            if time.time() > deadline:
+                raise
+            time.sleep(0.02)
 
 
 def row_of(screen, start):
@@ -91,13 +105,12 @@ class LineEditing(unittest.TestCase):
         with Terminal(TYPICAL) as t:
             t.wait_for(COUNT)
             t.type("3 1" + " " * 123 + "xxxx")  # the x's are beyond the limit
-            settle()
             column = len(COUNT) + 126
-            self.assertEqual(t.cursor(), (column % 80, 1 + column // 80))
+            eventually(lambda: self.assertEqual(t.cursor(), (column % 80, 1 + column // 80)))
+            settle()
             self.assertNotIn("x", "".join(t.screen()))
             t.press("BSpace")
-            settle()
-            self.assertEqual(t.cursor(), ((column - 1) % 80, 1 + column // 80))
+            eventually(lambda: self.assertEqual(t.cursor(), ((column - 1) % 80, 1 + column // 80)))
             t.press("Enter")  # no "x" was stored: the answers are 3 and 1
             t.wait_for("Коэффициенты полинома 1 степени:")
 
@@ -108,6 +121,7 @@ class LineEditing(unittest.TestCase):
             t.type("3456789012")  # 7 on the question's last row, 3 wrapped
             t.wait_for("х :3456789\n012")
             t.press(*["BSpace"] * 9)
+            eventually(lambda: self.assertEqual(t.screen()[3:5], ["х :3456789", ""]))
             settle()
             self.assertEqual(t.screen()[3:5], ["х :3456789", ""])
             self.assertEqual(t.cursor(), (0, 4))
@@ -127,9 +141,9 @@ class Keys(unittest.TestCase):
             t.wait_for(COUNT + "жЁ⌂ |")
             self.assertEqual(t.cursor(), (len(COUNT) + 5, 1))
             t.press("Escape")  # a lone Esc, after a pause: the line is cleared
-            settle()
+            eventually(lambda: self.assertEqual(t.cursor(), (len(COUNT), 1)))
             self.assertEqual(t.screen()[1], COUNT)
-            self.assertEqual(t.cursor(), (len(COUNT), 1))
+            settle()
             t.type("x")
             t.press("BSpace")  # the erase key
             t.type("y")
@@ -138,14 +152,28 @@ class Keys(unittest.TestCase):
             t.press("Tab", "C-z", "C-\\", "C-j", "C-q", "C-v", "C-o")
             t.press("Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC")
             t.press("F1", "F5", "F12", "S-F3", "C-Left", "M-Up", "M-a", "M-[", "M-O", "M-ж")
-            t.send_bytes(b"\x1b[1;5")  # a sequence split across two reads
-            t.send_bytes(b"C")
             t.type(" 1")
-            settle()
+            eventually(lambda: self.assertEqual(t.cursor(), (len(COUNT) + 3, 1)))
             self.assertEqual(t.screen()[1], COUNT + "3 1")
-            self.assertEqual(t.cursor(), (len(COUNT) + 3, 1))
             t.press("Enter")
             t.wait_for("Степень полинома (1<=m<=2):Коэффициенты полинома 1 степени:")
+
+    def test_a_sequence_split_across_reads_is_still_one_key(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            for attempt in range(5):
+                start = time.perf_counter()
+                t.send_bytes(b"\x1b[1;5")
+                t.send_bytes(b"C")  # Ctrl-Right, in two pieces
+                if time.perf_counter() - start < 0.04:
+                    break  # the pieces came closer than a pause
+                t.press("Escape")  # a pause split it: start over
+                settle()
+            else:
+                self.skipTest("the machine is too slow to send two pieces within a pause")
+            t.type("z")
+            t.wait_for(COUNT + "z")
+            self.assertEqual(t.screen()[1], COUNT + "z")
 
     def test_ctrl_c_is_a_plain_code_when_another_key_interrupts(self):
         with Terminal(TYPICAL, stty="intr ^X") as t:
@@ -153,7 +181,7 @@ class Keys(unittest.TestCase):
             t.type("3")
             t.press("C-c")
             t.type(" 1")
-            settle()
+            t.wait_for(COUNT + "3 1")
             self.assertEqual(t.screen()[1], COUNT + "3 1")
             t.press("C-x")
             self.assertEqual(t.wait_exit(), 255)
@@ -400,9 +428,8 @@ class Screen(unittest.TestCase):
             t._tmux("resize-window", "-x", "80", "-y", "25")
             settle()
             self.assertEqual(t.pane("pane_width"), "80")
-            t.type("3 1" + " " * 30)
-            settle()
-            self.assertEqual(t.cursor(), (len(COUNT) + 33 - 40, 2))
+            t.type("3 1" + " " * 30)  # wraps at the 40 columns of the start
+            eventually(lambda: self.assertEqual(t.cursor(), (len(COUNT) + 33 - 40, 2)))
 
     def test_clearing_uses_the_default_colours_and_the_normal_screen(self):
         with Terminal(TYPICAL, command=f"printf '\\033[41mRED'; {PROGRAM}") as t:
