@@ -405,7 +405,7 @@ class Screen(unittest.TestCase):
     def test_the_window_is_the_terminal_at_start(self):
         lines = ["МНК", COUNT + "3 1", "Степень полинома (1<=m<=2):Коэффициенты полинома 1 степени:",
                  "    1.0000    2.0000", "Границы Х:"]
-        for columns, rows in ((10, 20), (23, 25), (80, 25), (300, 100)):
+        for columns, rows in ((10, 20), (23, 25), (80, 25), (1000, 100)):
             with self.subTest(columns=columns), Terminal(TYPICAL, columns=columns, rows=rows) as t:
                 t.wait_for("МНК")
                 t.line("3 1")
@@ -421,6 +421,12 @@ class Screen(unittest.TestCase):
                 self.assertEqual(screen[:len(wrapped)], [r.rstrip() for r in wrapped])
                 self.assertEqual(t.cursor(), (0, len(wrapped)))
                 self.assertEqual(screen[len(wrapped)], "")
+
+    def test_a_terminal_that_reports_no_size_is_80_columns(self):
+        with Terminal(TYPICAL, columns=100, stty="cols 0 rows 0") as t:
+            t.wait_for(COUNT)
+            t.type("3 1" + " " * 60)
+            eventually(lambda: self.assertEqual(t.cursor(), (len(COUNT) + 63 - 80, 2)))
 
     def test_a_size_change_is_ignored(self):
         with Terminal(TYPICAL, columns=40, rows=25) as t:
