@@ -64,8 +64,9 @@ uint8_t ReadKey() {
     if (n < 0) TerminalGone();
     keyPosition = 0;
     keyLength = static_cast<size_t>(n);
-    if (n == 0) {
+    if (n == 0) {  // the pause came: a lone Esc is a key like any other
       int key = KeyDecoderPause(decoder);
+      if (breakPending) BreakStop();
       if (key != NoKey) return static_cast<uint8_t>(key);
     }
   }
