@@ -32,7 +32,10 @@ std::string update;  // one screen update, written to the terminal at once
 bool inputClosed = false;
 bool started = false;  // the end sequence may run before the terminal is open
 
-uint8_t keyBytes[256];  // read from the terminal, not yet decoded
+// The terminal is read one byte at a time: what the program has not taken
+// stays in the terminal's queue, so keys typed past the last line the run
+// reads are left to the next program, as the keyboard buffer left them.
+uint8_t keyBytes[1];
 size_t keyPosition = 0, keyLength = 0;
 
 void Show(const uint8_t* bytes, size_t count) {

@@ -214,6 +214,25 @@ class Keys(unittest.TestCase):
             self.assertEqual(t.wait_exit(), 0)
 
 
+class TypedAhead(unittest.TestCase):
+    """Keys the run never reads stay in the terminal's queue for the next
+    program, as the keyboard buffer kept them; only Ctrl-Break drops them."""
+
+    def test_keys_past_the_last_line_read_are_left(self):
+        with Terminal(TYPICAL) as t:
+            to_the_final_wait(t)
+            t.type("\recho NEXT")  # one burst: Enter and more
+            self.assertEqual(t.wait_exit(), 0)
+            self.assertEqual(t.leftover(), b"echo NEXT")
+
+    def test_keys_after_an_error_stop_are_left(self):
+        with Terminal(None) as t:
+            t.wait_for(COUNT)
+            t.type("3 1\r0 2\r")
+            self.assertEqual(t.wait_exit(), 2)
+            self.assertEqual(t.leftover(), b"0 2\r")
+
+
 class CtrlBreak(unittest.TestCase):
     def assert_broke(self, t, row, text):
         self.assertEqual(t.wait_exit(), 255)
