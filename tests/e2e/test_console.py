@@ -188,6 +188,17 @@ class Keys(unittest.TestCase):
             self.assertEqual(t.screen()[1:3], [COUNT + "3 1^C", ""])
             self.assertTrue(t.settings_unchanged())
 
+    def test_the_terminal_erase_key_decides(self):
+        # With Ctrl-H as the erase key, DEL is an ordinary character (7F,
+        # DOS's Ctrl-Backspace), shown as its picture.
+        with Terminal(TYPICAL, stty="erase ^H") as t:
+            t.wait_for(COUNT)
+            t.type("ab")
+            t.press("C-h")
+            t.send_bytes(b"\x7f")
+            t.wait_for(COUNT + "a⌂")
+            self.assertEqual(t.cursor(), (len(COUNT) + 2, 1))
+
     def test_ctrl_s_and_ctrl_a_reach_the_editor(self):
         # Flow control is off: Ctrl-S removes a character instead of
         # stopping the output.
