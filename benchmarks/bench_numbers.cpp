@@ -4,8 +4,13 @@
 //   Real48ToExtended + ExtendedToReal48 vs  a long double -> double -> long double
 //                                           round trip (the hardware's own
 //                                           narrowing and widening)
-// The inputs are what the program handles: stored Real48 values of the size a
-// table holds, and the number tokens of a data file.
+// Each conversion runs on four classes of input, each against the C library
+// on the very same values or tokens:
+//   mixed    stored values of the sizes a table holds, both signs, a few zeros
+//   edges    the printed-number edge cases: ties, carries, 2^-128, 10^18 to
+//            the largest Real48, the switch to the floating layout
+//   random   random Real48 patterns across the whole range, 2^-128 to 2^127
+//   typical  measured data like 1234.5678: four decimals, magnitudes to 10^4
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,9 +30,7 @@ constexpr int16_t Decimals = 4;
 
 Ext StoredValue(long double v) { return Real48ToExtended(ExtendedToReal48(Ext{v})); }
 
-// Table-like values: steps of a table, polynomial values of all sizes from
-// 10^-5 to 10^12, both signs, a few zeros.
-const std::vector<Ext>& TableValues() {
+const std::vector<Ext>& MixedValues() {
   static const std::vector<Ext> values = [] {
     InitArithmetic();
     std::mt19937_64 random(1);
@@ -35,7 +38,7 @@ const std::vector<Ext>& TableValues() {
     for (int i = 0; i < 1024; i++) {
       long double x;
       switch (i % 4) {
-        case 0: x = -10.0L + 0.05L * (i / 4); break;                            // x column
+        case 0: x = -10.0L + 0.05L * (i / 4); break;                               // x column
         case 1: x = (long double)(random() % 2000000) / 1000.0L - 1000.0L; break;  // moderate
         case 2: {  // any magnitude from 1e-5 to 1e12
           int exponent = int(random() % 18) - 5;
@@ -54,20 +57,79 @@ const std::vector<Ext>& TableValues() {
   return values;
 }
 
-// Data-file tokens: the same values written in several of the forms a data
-// file holds.
-const std::vector<std::string>& Tokens() {
-  static const std::vector<std::string> tokens = [] {
-    std::vector<std::string> t;
-    const char* forms[] = {"%.4Lf", "%.12Lg", "%.6Le", "%.0Lf"};
-    int i = 0;
-    for (Ext v : TableValues()) {
-      char text[64];
-      std::snprintf(text, sizeof text, forms[i++ % 4], v.v);
-      t.emplace_back(text);
-    }
-    return t;
+// The decimals whose stored values the edge cases of printing are about.
+const char* const EdgeDecimals[] = {
+    "0", "1", "-1", "0.5", "10", "1234.56789", "-1234.56789", "12345.6789", "-12345.6789",
+    "0.03125", "-0.03125", "1.03125", "-0.00004", "0.00005", "0.00006", "0.0001",
+    "2.938735877055718770e-39", "-2.938735877055718770e-39", "0.9999847412109375", "0.99995",
+    "9.99995", "99999.99999", "-99999.99999", "123456789", "1e18", "1e20", "8.8e20", "1e36",
+    "1e37", "-1e37", "1.7014118346031448e38"};
+
+const std::vector<Ext>& EdgeValues() {
+  static const std::vector<Ext> values = [] {
+    std::vector<Ext> v;
+    for (const char* d : EdgeDecimals) v.push_back(StoredValue(std::strtold(d, nullptr)));
+    return v;
   }();
+  return values;
+}
+
+const std::vector<Ext>& RandomValues() {
+  static const std::vector<Ext> values = [] {
+    std::mt19937_64 random(48);
+    std::vector<Ext> v;
+    for (int i = 0; i < 1024; i++) {
+      uint64_t bits = random();
+      Real48 r;
+      for (int k = 0; k < 6; k++) r.bytes[k] = static_cast<uint8_t>(bits >> (8 * k));
+      if (r.bytes[0] == 0) r.bytes[0] = 1;
+      v.push_back(Real48ToExtended(r));
+    }
+    return v;
+  }();
+  return values;
+}
+
+const std::vector<Ext>& TypicalValues() {
+  static const std::vector<Ext> values = [] {
+    std::mt19937_64 random(5678);
+    std::vector<Ext> v;
+    for (int i = 0; i < 1024; i++) {
+      long double x = (long double)(random() % 200000000) / 10000.0L - 10000.0L;
+      v.push_back(StoredValue(i == 0 ? 1234.5678L : x));
+    }
+    return v;
+  }();
+  return values;
+}
+
+// The tokens of each class: edges as their decimals, the others printed in
+// the forms a data file holds.
+std::vector<std::string> Printed(const std::vector<Ext>& values, std::vector<const char*> forms) {
+  std::vector<std::string> t;
+  size_t i = 0;
+  for (Ext v : values) {
+    char text[64];
+    std::snprintf(text, sizeof text, forms[i++ % forms.size()], v.v);
+    t.emplace_back(text);
+  }
+  return t;
+}
+
+const std::vector<std::string>& MixedTokens() {
+  static const auto tokens = Printed(MixedValues(), {"%.4Lf", "%.12Lg", "%.6Le", "%.0Lf"});
+  return tokens;
+}
+const std::vector<std::string>& EdgeTokens() {
+  static const std::vector<std::string> tokens(std::begin(EdgeDecimals), std::end(EdgeDecimals));
+  return tokens;
+}
+const std::vector<std::string>& RandomTokens() {
+  static const auto tokens = Printed(RandomValues(), {"%.12Le", "%.12Lg"});
+  return tokens;
+}
+const std::vector<std::string>& TypicalTokens() {
+  static const auto tokens = Printed(TypicalValues(), {"%.4Lf"});
   return tokens;
 }
 
@@ -81,8 +143,8 @@ size_t PaddedReal(Ext v, char* out) {
   return blanks + length;
 }
 
-void BM_FormatReal(benchmark::State& state) {
-  const auto& values = TableValues();
+void BM_FormatReal(benchmark::State& state, const std::vector<Ext>& (*inputs)()) {
+  const auto& values = inputs();
   char out[FormatRealMax + Width];
   size_t i = 0;
   for (auto _ : state) {
@@ -91,10 +153,9 @@ void BM_FormatReal(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FormatReal);
 
-void BM_SnprintfReal(benchmark::State& state) {
-  const auto& values = TableValues();
+void BM_SnprintfReal(benchmark::State& state, const std::vector<Ext>& (*inputs)()) {
+  const auto& values = inputs();
   char out[FormatRealMax + Width];
   size_t i = 0;
   for (auto _ : state) {
@@ -103,10 +164,9 @@ void BM_SnprintfReal(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SnprintfReal);
 
-void BM_ParseReal(benchmark::State& state) {
-  const auto& tokens = Tokens();
+void BM_ParseReal(benchmark::State& state, const std::vector<std::string>& (*inputs)()) {
+  const auto& tokens = inputs();
   size_t i = 0;
   for (auto _ : state) {
     const std::string& t = tokens[i++ % tokens.size()];
@@ -114,10 +174,9 @@ void BM_ParseReal(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ParseReal);
 
-void BM_Strtold(benchmark::State& state) {
-  const auto& tokens = Tokens();
+void BM_Strtold(benchmark::State& state, const std::vector<std::string>& (*inputs)()) {
+  const auto& tokens = inputs();
   size_t i = 0;
   for (auto _ : state) {
     const std::string& t = tokens[i++ % tokens.size()];
@@ -125,18 +184,29 @@ void BM_Strtold(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Strtold);
+
+BENCHMARK_CAPTURE(BM_FormatReal, mixed, MixedValues);
+BENCHMARK_CAPTURE(BM_SnprintfReal, mixed, MixedValues);
+BENCHMARK_CAPTURE(BM_FormatReal, edges, EdgeValues);
+BENCHMARK_CAPTURE(BM_SnprintfReal, edges, EdgeValues);
+BENCHMARK_CAPTURE(BM_FormatReal, random, RandomValues);
+BENCHMARK_CAPTURE(BM_SnprintfReal, random, RandomValues);
+BENCHMARK_CAPTURE(BM_FormatReal, typical, TypicalValues);
+BENCHMARK_CAPTURE(BM_SnprintfReal, typical, TypicalValues);
+BENCHMARK_CAPTURE(BM_ParseReal, mixed, MixedTokens);
+BENCHMARK_CAPTURE(BM_Strtold, mixed, MixedTokens);
+BENCHMARK_CAPTURE(BM_ParseReal, edges, EdgeTokens);
+BENCHMARK_CAPTURE(BM_Strtold, edges, EdgeTokens);
+BENCHMARK_CAPTURE(BM_ParseReal, random, RandomTokens);
+BENCHMARK_CAPTURE(BM_Strtold, random, RandomTokens);
+BENCHMARK_CAPTURE(BM_ParseReal, typical, TypicalTokens);
+BENCHMARK_CAPTURE(BM_Strtold, typical, TypicalTokens);
 
 // Random patterns across the whole Real48 range.
 const std::vector<Real48>& Patterns() {
   static const std::vector<Real48> patterns = [] {
-    std::mt19937_64 random(48);
-    std::vector<Real48> p(1024);
-    for (Real48& r : p) {
-      uint64_t bits = random();
-      for (int k = 0; k < 6; k++) r.bytes[k] = static_cast<uint8_t>(bits >> (8 * k));
-      if (r.bytes[0] == 0) r.bytes[0] = 1;
-    }
+    std::vector<Real48> p;
+    for (Ext v : RandomValues()) p.push_back(ExtendedToReal48(v));
     return p;
   }();
   return patterns;
@@ -154,7 +224,7 @@ void BM_Real48RoundTrip(benchmark::State& state) {
 BENCHMARK(BM_Real48RoundTrip);
 
 void BM_DoubleRoundTrip(benchmark::State& state) {
-  const auto& values = TableValues();
+  const auto& values = MixedValues();
   size_t i = 0;
   for (auto _ : state) {
     long double x = values[i++ % values.size()].v;
