@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/least_squares.h"
 #include "runtime/format_number.h"
 #include "runtime/parse_number.h"
 #include "runtime/real48.h"
@@ -201,6 +202,29 @@ BENCHMARK_CAPTURE(BM_ParseReal, random, RandomTokens);
 BENCHMARK_CAPTURE(BM_Strtold, random, RandomTokens);
 BENCHMARK_CAPTURE(BM_ParseReal, typical, TypicalTokens);
 BENCHMARK_CAPTURE(BM_Strtold, typical, TypicalTokens);
+
+// One row of the table as the program computes it, without the console:
+// x and the polynomial's value written with width 10 and 4 decimals, then
+// the next x. The degree is the argument; the coefficients are of moderate
+// size, so that the values stay in the range a table shows.
+void BM_TableRow(benchmark::State& state) {
+  InitArithmetic();
+  int16_t degree = static_cast<int16_t>(state.range(0));
+  RealVector coeffs{};
+  for (int i = 0; i <= degree; i++) coeffs[i] = ExtendedToReal48(Ext{1.5L / (long double)(i + 1)});
+  Real48 x = ExtendedToReal48(Ext{-3.0L}), step = ExtendedToReal48(Ext{0.001L});
+  char out[2 * (FormatRealMax + Width)];
+  for (auto _ : state) {
+    size_t n = PaddedReal(Real48ToExtended(x), out);
+    n += PaddedReal(Real48ToExtended(EvalPolynomial(degree, coeffs, x)), out + n);
+    benchmark::DoNotOptimize(n);
+    benchmark::ClobberMemory();
+    x = ExtendedToReal48(Real48ToExtended(x) + Real48ToExtended(step));
+    if (Real48ToExtended(x).v > 3.0L) x = ExtendedToReal48(Ext{-3.0L});
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableRow)->Arg(2)->Arg(8);
 
 // Random patterns across the whole Real48 range.
 const std::vector<Real48>& Patterns() {

@@ -19,6 +19,8 @@ void LoadControlWord(unsigned short cw) { asm volatile("fnclex\n\tfldcw %0" : : 
 void InitArithmetic() { LoadControlWord(ExtendedNearestMasked); }
 
 void ArithmeticFault(unsigned status, const char* at) {
+  // The operations rely on finding the stopping flags clear.
+  asm volatile("fnclex");
   // One instruction can raise several faults; invalid outranks division by
   // zero, which outranks overflow.
   uint16_t code = (status & FpInvalid) ? 207 : (status & FpZeroDivide) ? 200 : 205;

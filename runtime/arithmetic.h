@@ -7,6 +7,17 @@
 // invalid operation, division by zero and overflow stop the program there,
 // with the address of that very instruction as the error location.
 // Underflow, inexact results and subnormal operands pass silently.
+//
+// The flags are sticky and are not cleared before each operation (fnclex
+// stalls the x87 pipeline for dozens of cycles, more than the operation
+// itself). That is sound because the three stopping flags are clear
+// whenever a checked operation starts: InitArithmetic clears them, an
+// operation that raises one stops the program (ArithmeticFault clears them
+// first, for callers that catch the stop), the masked conversions clear
+// them on leaving, and no other code of the program raises them (its only
+// other x87 work, RoundToInt32 and the Real48 conversions, has no invalid
+// operand, divisor or overflow to raise them with). So a stopping flag seen
+// after an operation was raised by that operation.
 #pragma once
 #include <cstdint>
 #include <limits>
@@ -32,7 +43,8 @@ struct Ext {
 // operations test the flags themselves), flags cleared.
 void InitArithmetic();
 
-// Stops with 207, 200 or 205 by the priority of the faults in `status`.
+// Clears the flags and stops with 207, 200 or 205 by the priority of the
+// faults in `status`.
 [[noreturn]] void ArithmeticFault(unsigned status, const char* at);
 
 // The address of the instruction behind this point, relative to the image.
@@ -42,15 +54,15 @@ void InitArithmetic();
   return static_cast<uint32_t>(here - __executable_start);
 }
 
-// One x87 operation st(0) := st(0) OP st(1) with the flags cleared first and
-// the status word read after it. OP must be the non-popping form whose
-// destination is st(0), which GNU as encodes without operand reversal.
+// One x87 operation st(0) := st(0) OP st(1) with the status word read after
+// it. OP must be the non-popping form whose destination is st(0), which GNU
+// as encodes without operand reversal.
 #define MNK_X87_OP(insn, a, b)                                               \
   ({                                                                         \
     long double r_;                                                          \
     unsigned short sw_;                                                      \
     const char* at_;                                                         \
-    asm volatile("lea 1f(%%rip), %2\n\tfnclex\n1:\t" insn                    \
+    asm volatile("lea 1f(%%rip), %2\n1:\t" insn                              \
                  " %%st(1), %%st\n\tfnstsw %%ax"                             \
                  : "=t"(r_), "=a"(sw_), "=&r"(at_)                           \
                  : "0"(a), "u"(b));                                          \

@@ -66,6 +66,22 @@ TEST_F(ArithmeticTest, FaultsStopWithTheirCodes) {
   }
 }
 
+// The operations do not clear the flags before they run, so a stop that
+// is caught must not leave its fault behind for the next operation, nor may
+// an overflow inside a masked conversion.
+TEST_F(ArithmeticTest, NoFaultOutlivesItsStopOrItsMaskedConversion) {
+  EXPECT_EQ(StatusOf([] { Opaque(1) / Opaque(0); }), 200);
+  EXPECT_EQ(StatusOf([] { Opaque(2) + Opaque(3); }), -1);
+  {
+    MaskedArithmetic masked;
+    volatile long double max = Limits::max(), product = max * max;
+    EXPECT_TRUE(std::isinf(product));
+  }
+  Ext sum{};
+  EXPECT_EQ(StatusOf([&] { sum = Opaque(2) * Opaque(3); }), -1);
+  EXPECT_EQ(sum.v, 6.0L);
+}
+
 TEST_F(ArithmeticTest, UnderflowAndSubnormalsPassQuietly) {
   const long double tiny = Limits::min(), least = Limits::denorm_min();
   Ext subnormal{}, vanished{}, fromSubnormal{};
