@@ -6,6 +6,7 @@
 #include "runtime/console_output.h"
 #include "runtime/error_stop.h"
 #include "runtime/host.h"
+#include "runtime/standard_streams.h"
 
 namespace {
 // The program's texts, in code page 866.
@@ -99,6 +100,7 @@ void WaitForEnter() {
 }  // namespace
 
 void RunProgram() {
+  KeepStandardStreamsOpen();
   InstallBreakRequestHandlers();
   InitArithmetic();
   StartConsole();

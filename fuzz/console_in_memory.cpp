@@ -94,3 +94,13 @@ void HostWriteStandardError(const char*, size_t) {}
 // The end hooks throw; reaching the real exit means the end sequence was
 // bypassed.
 void HostExit(int) { std::abort(); }
+
+// The terminal's output queue: nothing reaches a terminal here.
+void FlushConsole() {}
+char* HostTerminalSpace(size_t count) {
+  static std::string space;
+  space.resize(count);
+  return space.data();
+}
+void HostCommitTerminal(size_t) {}
+void HostFlushTerminal() {}

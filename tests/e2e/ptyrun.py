@@ -44,11 +44,13 @@ def _in_program_mode(fd):
 
 
 def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
-        signal_after=None, preexec=None, cwd=None, wait_for=None):
+        signal_after=None, preexec=None, cwd=None, wait_for=None, stdout_to=None):
     """Runs the binary with MNK_DRIVE_C=drive (unset when None).
 
     keys: bytes typed once the program's terminal mode is set, and once
     the terminal shows wait_for (bytes) when it is given.
+    stdout_to: a file descriptor for standard output in place of the pipe
+    (the run's stdout is then empty).
     signal_after: (seconds, signal) sent to the program after the keys.
     preexec: extra callable run in the child before exec (after the
     terminal is made controlling)."""
@@ -63,7 +65,7 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
     if drive is not None:
         environment["MNK_DRIVE_C"] = drive
     environment.update(env or {})
-    out_r, out_w = os.pipe()
+    out_r, out_w = os.pipe() if stdout_to is None else (None, stdout_to)
 
     def child_setup():
         os.setsid()
@@ -74,7 +76,8 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
     process = subprocess.Popen(
         [os.path.abspath(BINARY)], stdin=slave, stdout=out_w, stderr=subprocess.DEVNULL,
         env=environment, preexec_fn=child_setup, cwd=cwd, close_fds=True)
-    os.close(out_w)
+    if stdout_to is None:
+        os.close(out_w)
     screen, stdout = bytearray(), bytearray()
     deadline = time.monotonic() + timeout
     timed_out = False
@@ -101,11 +104,13 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
             timed_out = True
             process.kill()
         status = process.wait()
-        _drain(out_r, stdout)
+        if out_r is not None:
+            _drain(out_r, stdout)
         _drain(master, screen)
         after = termios.tcgetattr(master)
     finally:
-        os.close(out_r)
+        if out_r is not None:
+            os.close(out_r)
         os.close(master)
         os.close(slave)
     return Run(status, bytes(screen), bytes(stdout), before, after, timed_out)
@@ -125,7 +130,8 @@ def _pump(master, out_r, screen, stdout, deadline, process):
     remaining = deadline - time.monotonic()
     if remaining <= 0:
         return False
-    ready, _, _ = select.select([master, out_r], [], [], min(remaining, 0.05))
+    watched = [master] if out_r is None else [master, out_r]
+    ready, _, _ = select.select(watched, [], [], min(remaining, 0.05))
     for fd in ready:
         try:
             chunk = os.read(fd, 65536)

@@ -91,6 +91,27 @@ class ExitStatuses(unittest.TestCase):
         second = self.run_case(b"1\r0\r0 1\r0\r", POINT, {})
         self.assertEqual(first.stdout, second.stdout)
 
+    def test_failing_standard_output_is_ignored(self):
+        # The error line cannot be written: the status is the code all the
+        # same, and the terminal is put back.
+        def closed():
+            os.close(1)
+        broken_r, broken_w = os.pipe()
+        os.close(broken_r)  # nobody reads: a write gets EPIPE (SIGPIPE is ignored)
+        full = os.open("/dev/full", os.O_WRONLY)
+        try:
+            for name, options in [("closed", {"preexec": closed}),
+                                  ("a pipe without reader", {"stdout_to": broken_w}),
+                                  ("a full device", {"stdout_to": full})]:
+                with self.subTest(name):
+                    r = ptyrun.run(b"1\r0\r", drive=ptyrun.drive_with(None), **options)
+                    self.assertEqual(r.status, 2, r)
+                    self.assertTrue(r.settings_unchanged)
+                    self.assertNotIn(b"Runtime error", r.screen)
+        finally:
+            os.close(broken_w)
+            os.close(full)
+
     def test_no_controlling_terminal(self):
         # Status 1, one line on standard error, nothing on standard output.
         r = subprocess.run([os.path.abspath(ptyrun.BINARY)], stdin=subprocess.DEVNULL,
