@@ -28,7 +28,7 @@ TerminalCharset charset;
 Screen screen;
 KeyDecoder decoder;
 LineEditor editor;
-std::string update;  // one screen update, written to the terminal at once
+std::string echo;  // the line editor's answer to one key
 bool inputClosed = false;
 bool started = false;  // the end sequence may run before the terminal is open
 
@@ -38,10 +38,16 @@ bool started = false;  // the end sequence may run before the terminal is open
 uint8_t keyBytes[1];
 size_t keyPosition = 0, keyLength = 0;
 
+// Every call is one update of the terminal's output queue, or a few when
+// the bytes could outgrow it.
 void Show(const uint8_t* bytes, size_t count) {
-  update.clear();
-  ScreenWrite(screen, bytes, count, update);
-  HostWriteTerminal(update.data(), update.size());
+  constexpr size_t Part = TerminalQueueCapacity / ScreenBytesPerByte;
+  while (count > 0) {
+    size_t n = count < Part ? count : Part;
+    HostCommitTerminal(ScreenWrite(screen, bytes, n, HostTerminalSpace(n * ScreenBytesPerByte)));
+    bytes += n;
+    count -= n;
+  }
 }
 
 void Show(std::string_view bytes) { Show(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
@@ -79,13 +85,15 @@ uint8_t ReadKey() {
 size_t ReadConsoleLine(TextSource& console) {
   if (inputClosed) return 0;
   LineEditorStart(editor);
-  std::string echo;
   bool done = false;
   while (!done) {
     echo.clear();
     done = LineEditorKey(editor, ReadKey(), echo);
     Show(echo);
   }
+  // The line's end is on the screen before the program acts on the line,
+  // whatever that may wait for.
+  HostFlushTerminal();
   console.data = editor.stored;
   console.length = editor.lineLength;
   console.position = 0;
@@ -125,11 +133,9 @@ void StartConsole() {
   started = true;
 }
 
-void ClearScreen() {
-  update.clear();
-  ScreenClear(screen, update);
-  HostWriteTerminal(update.data(), update.size());
-}
+void ClearScreen() { HostCommitTerminal(ScreenClear(screen, HostTerminalSpace(ScreenClearBytes))); }
+
+void FlushConsole() { HostFlushTerminal(); }
 
 void DiscardPendingInput(TextSource& console) {
   console.position = console.length;

@@ -16,6 +16,12 @@ void StartConsole();
 // Fills the window with blanks and homes the cursor.
 void ClearScreen();
 
+// Writes out the screen updates not yet on the terminal. The console does
+// so itself before every wait for a key and at the end; whatever else may
+// wait (opening or reading a file that is a pipe or a slow device) calls
+// this first, so the user sees the question and the echo before the wait.
+void FlushConsole();
+
 // Empties the buffered text; the next line has nothing to recall.
 void DiscardPendingInput(TextSource& console);
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/console.h"
 #include "runtime/error_stop.h"
 
 namespace {
@@ -24,6 +25,7 @@ std::vector<std::unique_ptr<uint8_t[]>> diskBuffers;  // by descriptor number
 
 size_t RefillFromDisk(TextSource& source) {
   ssize_t count;
+  FlushConsole();  // a pipe or a slow device may keep the read waiting
   do {
     count = ::read(source.fd, source.buffer, source.bufferSize);
   } while (count < 0 && errno == EINTR);  // the interrupt key only sets breakPending
@@ -73,6 +75,7 @@ uint16_t DosErrorCode(int error, DiskCall call) {
 void OpenDiskText(TextSource& source, const char* path) {
   source = TextSource{};
   source.lineFeedEndsLine = true;
+  FlushConsole();  // opening a pipe waits for its writer
   int fd = OpenReadOnly(path);
   if (fd < 0) {
     pendingIoError = errno == ENOENT ? MissingCode(path) : DosErrorCode(errno, DiskCall::Open);

@@ -29,7 +29,8 @@ EndHooks endHooks{WriteBytesOneByOne, ExitNow};
   //    a break found by that flush turns the end into a break stop, and the
   //    first entry's message is never written.
   if (CloseConsoleOutput() && breakTurnsIt) BreakStop();
-  // 4. The terminal and the signal handlers go back as they were.
+  // 4. The screen's last updates go out, then the terminal's settings go
+  //    back as they were (both in RestoreHost), before any message.
   RestoreHost();
   // 5. The message, on standard output, after the console is gone.
   if (hasLocation) {

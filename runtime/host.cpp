@@ -9,11 +9,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "runtime/error_stop.h"
 
 namespace {
+// Opened non-blocking: no write waits except in a poll that lets the break
+// requests in.
 int terminalFd = -1;
 termios savedMode;
 // Set before the change they record, so a signal in between still puts
@@ -25,6 +29,28 @@ int wakePipe[2] = {-1, -1};  // the interrupt handler wakes a waiting key read
 constexpr char AutowrapOff[] = "\x1b[?7l";
 constexpr char AutowrapOn[] = "\x1b[?7h";
 
+// The output queue. [0, queueCommitted) holds whole updates, the screen as
+// the program has drawn it; [0, queueWritten) of it is on the terminal. The
+// main flow moves queueWritten only with the break requests blocked, so
+// their handler never writes a byte twice, nor one of an update still being
+// put together.
+char queue[TerminalQueueCapacity];
+volatile sig_atomic_t queueCommitted = 0;
+volatile sig_atomic_t queueWritten = 0;
+
+// Async-signal-safe: writes committed bytes as long as the terminal takes
+// them at once. Returns whether it stopped because the terminal would wait.
+bool WriteCommittedNow() {
+  while (queueWritten < queueCommitted) {
+    ssize_t n = write(terminalFd, queue + queueWritten, size_t(queueCommitted - queueWritten));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    if (n <= 0) return false;  // the terminal is gone: the rest is dropped
+    queueWritten = static_cast<sig_atomic_t>(queueWritten + n);
+  }
+  return false;
+}
+
 void WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
@@ -35,18 +61,27 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   }
 }
 
-// Async-signal-safe: tcsetattr, fcntl and write only. The settings go back
-// first, since they do not wait for the terminal; in a signal handler the
-// autowrap sequence is not waited for either (a terminal that stopped
-// reading must not hold up the end).
+// Async-signal-safe when !wait: tcsetattr and write only. The queued
+// screen goes out first, still in the program's mode (no output
+// processing, autowrap off), then the settings, then autowrap. In a signal
+// handler nothing is waited for: a terminal that stopped reading must not
+// hold up the end.
 void PutTerminalBack(bool wait) {
   if (terminalFd < 0) return;
+  if (wait)
+    HostFlushTerminal();
+  else
+    WriteCommittedNow();
   if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
   modeChanged = false;
   if (!autowrapOff) return;
   autowrapOff = false;
-  if (!wait) fcntl(terminalFd, F_SETFL, fcntl(terminalFd, F_GETFL) | O_NONBLOCK);
-  WriteAll(terminalFd, AutowrapOn, sizeof AutowrapOn - 1);
+  if (!wait) {
+    (void)!write(terminalFd, AutowrapOn, sizeof AutowrapOn - 1);
+    return;
+  }
+  HostWriteTerminal(AutowrapOn, sizeof AutowrapOn - 1);
+  HostFlushTerminal();
 }
 
 void OnInterrupt(int) {
@@ -56,7 +91,8 @@ void OnInterrupt(int) {
   errno = saved;
 }
 
-// The system's break request: the run ends here, writing nothing.
+// The system's break request: the run ends here, writing nothing of its
+// own; what the program had shown reaches the terminal if it can.
 void OnBreakRequest(int) {
   PutTerminalBack(false);
   _exit(255);
@@ -106,7 +142,7 @@ void InstallBreakRequestHandlers() {
 }
 
 bool HostOpenTerminal(TerminalInfo& info) {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 || tcgetattr(fd, &savedMode) != 0 || pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     info.openError = errno;
     if (fd >= 0) close(fd);
@@ -136,11 +172,46 @@ void HostDisableAutowrap() {
   HostWriteTerminal(AutowrapOff, sizeof AutowrapOff - 1);
 }
 
+char* HostTerminalSpace(size_t count) {
+  if (TerminalQueueCapacity - size_t(queueCommitted) < count) HostFlushTerminal();
+  return queue + queueCommitted;
+}
+
+void HostCommitTerminal(size_t count) {
+  // The update's bytes are in the queue before the handler may see them.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  queueCommitted = static_cast<sig_atomic_t>(queueCommitted + sig_atomic_t(count));
+}
+
 void HostWriteTerminal(const char* bytes, size_t count) {
-  if (terminalFd >= 0) WriteAll(terminalFd, bytes, count);
+  while (count > 0) {
+    size_t part = count < TerminalQueueCapacity ? count : TerminalQueueCapacity;
+    std::memcpy(HostTerminalSpace(part), bytes, part);
+    HostCommitTerminal(part);
+    bytes += part;
+    count -= part;
+  }
+}
+
+void HostFlushTerminal() {
+  if (queueCommitted == 0) return;
+  sigset_t requests, previous;
+  sigemptyset(&requests);
+  sigaddset(&requests, SIGTERM);
+  sigaddset(&requests, SIGHUP);
+  sigprocmask(SIG_BLOCK, &requests, &previous);
+  while (WriteCommittedNow()) {
+    // The terminal is not reading: wait, with the break requests let in.
+    pollfd ready = {terminalFd, POLLOUT, 0};
+    ppoll(&ready, 1, nullptr, &previous);
+  }
+  queueCommitted = 0;
+  queueWritten = 0;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
+  HostFlushTerminal();  // the user sees everything before being waited for
   pollfd fds[2] = {{terminalFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
   for (;;) {
     if (breakPending) return -1;

@@ -19,7 +19,9 @@ struct TerminalInfo {
 };
 
 // The operating system's break request (SIGTERM, SIGHUP) ends the run at
-// once with status 255, the terminal put back; SIGPIPE is ignored.
+// once with status 255: the updates already committed are written as far as
+// the terminal takes them without waiting, and the terminal is put back.
+// SIGPIPE is ignored.
 void InstallBreakRequestHandlers();
 
 // Opens the controlling terminal, saves its settings and sets the program's
@@ -28,15 +30,34 @@ void InstallBreakRequestHandlers();
 // nothing has been changed then.
 bool HostOpenTerminal(TerminalInfo& info);
 
-// Writes all bytes to the terminal (a write that fails is dropped: the
-// terminal is gone and the run ends by its signal).
+// The terminal's output queue. Screen updates collect in one fixed buffer
+// and go to the terminal in large writes: when the buffer is full, before
+// every wait for a key (HostReadTerminal) and at the end (RestoreHost), and
+// wherever else the program may wait (HostFlushTerminal). What has been
+// committed counts as shown: a break request writes it out before the end.
+constexpr size_t TerminalQueueCapacity = 32768;
+
+// Room for count bytes (at most the capacity) at the end of the queue; the
+// queue is written out first when it lacks it. The bytes placed there are
+// not shown until HostCommitTerminal.
+char* HostTerminalSpace(size_t count);
+
+// The count bytes placed at the last HostTerminalSpace are one whole update.
+void HostCommitTerminal(size_t count);
+
+// Queues bytes as one update.
 void HostWriteTerminal(const char* bytes, size_t count);
+
+// Writes out everything queued (a write that fails is dropped: the
+// terminal is gone and the run ends by its signal or its next read).
+void HostFlushTerminal();
 
 // Leaves the terminal's own margin behaviour out of the picture while the
 // program keeps its cursor (autowrap off), and back on at the end.
 void HostDisableAutowrap();
 
-// Waits for bytes from the terminal. timeoutMs < 0 waits without limit.
+// Writes out the queue, then waits for bytes from the terminal. timeoutMs
+// < 0 waits without limit.
 // Returns the count read, 0 when the time ran out, -1 when a break
 // arrived (breakPending is then set), or -2 when the terminal is gone.
 long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs);
@@ -44,7 +65,8 @@ long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs);
 // Drops every key typed ahead and not yet read (Ctrl-Break does this).
 void HostDiscardTerminalInput();
 
-// Puts back the terminal's settings (autowrap on again); idempotent. The
+// Writes out the queue and puts back the terminal's settings (autowrap on
+// again); idempotent. The
 // signal handlers stay until the process ends: a late interrupt then only
 // sets a flag nobody reads, a break request still ends the run with 255, and
 // a broken pipe cannot kill the run while the error line is written.

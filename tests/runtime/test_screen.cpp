@@ -66,6 +66,13 @@ const TerminalCharset& Utf8Charset() {
   return charset;
 }
 
+// The terminal bytes of one ScreenWrite call.
+std::string Written(Screen& screen, const std::string& bytes) {
+  std::vector<char> room(bytes.size() * ScreenBytesPerByte);
+  size_t n = ScreenWrite(screen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), room.data());
+  return std::string(room.data(), n);
+}
+
 // A screen and the terminal it draws on, side by side.
 struct ScreenTest : testing::Test {
   Screen screen;
@@ -78,8 +85,7 @@ struct ScreenTest : testing::Test {
     screen.charset = &Utf8Charset();
   }
   void Write(const std::string& bytes) {
-    out.clear();
-    ScreenWrite(screen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+    out = Written(screen, bytes);
     terminal.Apply(out);
     ASSERT_EQ(terminal.column, screen.column) << "cursors part after " << testing::PrintToString(bytes);
     ASSERT_EQ(terminal.row, screen.row) << "cursors part after " << testing::PrintToString(bytes);
@@ -158,8 +164,8 @@ TEST_F(ScreenTest, CyrillicGoesOutAsUtf8) {
 
 TEST_F(ScreenTest, ClearingBlanksTheWindowAndHomes) {
   Write("abc\r\ndef");
-  out.clear();
-  ScreenClear(screen, out);
+  char room[ScreenClearBytes];
+  out.assign(room, ScreenClear(screen, room));
   terminal.Apply(out);
   EXPECT_EQ(screen.column, 0);
   EXPECT_EQ(screen.row, 0);
@@ -179,4 +185,42 @@ TEST_F(ScreenTest, CursorsNeverPart) {
     Write(bytes);
     if (HasFatalFailure()) return;
   }
+}
+
+// Runs of plain ASCII are copied whole; byte by byte, with that shortcut
+// off, every byte must come out the same, in every column and across the
+// wrap, whatever bytes break the runs.
+TEST(ScreenPlainRuns, GiveTheBytesOfTheByteRules) {
+  std::mt19937 random(1251);
+  const std::string breakers = "\r\n\b\a\x7F\x1F\xE0\x8C";
+  for (int columns : {1, 2, 3, 10, 80}) {
+    Screen fast, slow;
+    fast.columns = slow.columns = columns;
+    fast.rows = slow.rows = 5;
+    fast.charset = slow.charset = &Utf8Charset();
+    slow.plainChecked = slow.charset;  // the shortcut off
+    slow.plainAscii = false;
+    for (int round = 0; round < 3000; round++) {
+      std::string bytes;
+      for (int i = random() % 200; i > 0; i--)
+        bytes += random() % 8 == 0 ? breakers[random() % breakers.size()] : char(0x20 + random() % 0x5F);
+      std::string expected;
+      for (char byte : bytes) expected += Written(slow, std::string(1, byte));
+      ASSERT_EQ(Written(fast, bytes), expected) << columns << " columns: " << testing::PrintToString(bytes);
+      ASSERT_EQ(fast.column, slow.column);
+      ASSERT_EQ(fast.row, slow.row);
+    }
+    EXPECT_TRUE(fast.plainAscii);
+  }
+}
+
+// A character set that does not show ASCII as itself (a glyph the set
+// lacks is "?") gets no shortcut.
+TEST(ScreenPlainRuns, OnlyWhereTheCharsetShowsAsciiAsItself) {
+  TerminalCharset odd = Utf8Charset();
+  odd.glyph['a'][0] = '?';
+  Screen screen;
+  screen.charset = &odd;
+  EXPECT_EQ(Written(screen, "banana"), "b?n?n?");
+  EXPECT_FALSE(screen.plainAscii);
 }
