@@ -59,22 +59,70 @@ void WriteNineDigits(uint32_t n, char* out) {
   out[0] = static_cast<char>('0' + n);
 }
 
-// Steps 2 to 5: the 18-digit string of a finite nonzero |v| with exponent e.
-DigitString DigitsOf(long double magnitude, int e) {
-  // 2. Decimal exponent estimate: floor(e * log10(2)), from below.
-  int d0 = (e * 1233) >> 12;
+// N of step 5 and the exponent D of its first digit.
+struct DigitNumber {
+  int64_t n;
+  int exponent;
+};
+
+// Steps 3 to 5 on the x87, for any finite nonzero |v|.
+DigitNumber DigitsByX87(long double magnitude, int d0) {
+  MaskedArithmetic masked;
   // 3. Scale to 18 integer digits, ties to even.
   long double w = RoundToInteger(ScaleByPowerOfTen(magnitude, static_cast<int16_t>(17 - d0)));
   // 4. The estimate can be one too small.
-  DigitString s{{}, DigitCount, d0};
+  DigitNumber d{0, d0};
   if (w >= 1e18L) {
     w = w / 10.0L;
-    s.exponent = d0 + 1;
+    d.exponent = d0 + 1;
   }
+  // 5. An infinity or NaN, from outside the finite range, gives a negative
+  //    indefinite integer.
+  d.n = StoreInteger(RoundToInteger(w));
+  return d;
+}
+
+// Steps 3 to 5 in integers, with the same result bit for bit, when the
+// scaling is one ScaleFields serves; false otherwise. ScaleFields gives w of
+// step 3 exactly as the x87 does; what follows is exact integer work:
+// - to an integer, ties to even: the bits of w below its units decide, as
+//   frndint decides;
+// - w / 10 of step 4 has at most 61 integer bits, so its 64-bit rounding
+//   moves it by at most 2^-4, while its fraction r/10 lies at least 0.1
+//   from 1/2 and from the next integer unless r is 0 or 5, where it is
+//   exact: rounding the exact quotient half to even gives the same N.
+bool DigitsInIntegers(uint64_t significand, int e, int d0, DigitNumber& d) {
+  int scale = 17 - d0;
+  if (!(significand >> 63) || scale > FieldScaleLimit || scale < -FieldScaleLimit) return false;
+  ExtendedFields w = ScaleFields({significand, e - 63}, scale);
+  if (w.exponent > 0 || w.exponent <= -64) return false;  // keeps the shifts in range
+  uint64_t whole = w.significand;
+  if (w.exponent < 0) {
+    whole = w.significand >> -w.exponent;
+    uint64_t rest = w.significand << (64 + w.exponent);  // the fraction, left-aligned
+    constexpr uint64_t Half = uint64_t(1) << 63;
+    if (rest > Half || (rest == Half && (whole & 1))) whole++;
+  }
+  d = {static_cast<int64_t>(whole), d0};
+  if (whole >= 1000000000000000000) {
+    uint64_t q = whole / 10, r = whole % 10;
+    d = {static_cast<int64_t>(q + (r > 5 || (r == 5 && (q & 1)))), d0 + 1};
+  }
+  return true;
+}
+
+// Steps 2 to 5: the 18-digit string of a finite nonzero v.
+DigitString DigitsOf(Ext v, ExtendedBits bits) {
+  // 2. Decimal exponent estimate: floor(e * log10(2)), from below.
+  int e = (bits.signAndExponent & 0x7FFF) - 16383;
+  int d0 = (e * 1233) >> 12;
+  DigitNumber d;
+  if (!DigitsInIntegers(bits.significand, e, d0, d)) d = DigitsByX87(std::fabs(v.v), d0);
   // 5. Exactly 18 digits, leading zeros included. Only a value outside
   //    the finite range can leave 0..10^18-1; it saturates.
-  int64_t n = StoreInteger(RoundToInteger(w));
+  int64_t n = d.n;
   if (n < 0 || n > LargestDigitString) n = LargestDigitString;
+  DigitString s{{}, DigitCount, d.exponent};
   WriteNineDigits(static_cast<uint32_t>(n / 1000000000), s.digits);
   WriteNineDigits(static_cast<uint32_t>(n % 1000000000), s.digits + 9);
   return s;
@@ -137,8 +185,10 @@ size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
 }
 }  // namespace
 
+// Only a value that the integer steps do not serve runs on the x87, in the
+// masked environment, which restores the caller's modes and clears the flags
+// on leaving; the integer steps touch neither.
 size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
-  MaskedArithmetic masked;
   // More than 18 decimals or significant digits would show nothing new.
   int c = c16 > MaxDecimals ? MaxDecimals : c16 < -MaxDecimals ? -MaxDecimals : c16;
   // 1. The sign bit decides the sign; a zero exponent field is a zero.
@@ -148,7 +198,7 @@ size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
   DigitString s{{}, 0, 0};
   if (exponentField != 0) {
     // 2-5. The 18 digits and the exponent of the first.
-    s = DigitsOf(std::fabs(v.v), exponentField - 16383);
+    s = DigitsOf(v, bits);
     // 6. Too many integer digits for the fixed layout.
     if (c >= 0 && s.exponent >= 36) c = -MaxDecimals;
     // 7. Round the string where the layout cuts it.

@@ -14,3 +14,22 @@ extern const PowersOfTenTable PowersOfTen;
 // v * 10^e for |e| <= 8191, with the roundings of the table's factors.
 // Runs in the caller's environment: callers mask faults (MaskedArithmetic).
 long double ScaleByPowerOfTen(long double v, int16_t e);
+
+// A finite nonzero extended value as integers: significand * 2^exponent,
+// the significand's top bit set (the value is normal).
+struct ExtendedFields {
+  uint64_t significand;
+  int exponent;  // of the significand's lowest bit
+};
+
+// Up to this |e| the integer form below serves.
+constexpr int FieldScaleLimit = 63;
+
+// ScaleByPowerOfTen(v, e) of a positive normal v, |e| <= FieldScaleLimit,
+// done in integers with the same factor and the same roundings, bit for bit.
+// It runs no x87 instruction, so it raises no flag and needs no environment.
+ExtendedFields ScaleFields(ExtendedFields v, int e);
+
+// The factor ScaleByPowerOfTen builds for |e| = n (steps 3 and 4), for the
+// tests that hold it against the x87's own.
+ExtendedFields ScaleFactor(int n);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "runtime/arithmetic.h"
@@ -72,5 +74,61 @@ TEST_F(ScaleTest, LargeExponentsRoundEachFactor) {
   };
   MaskedArithmetic masked;
   for (const Case& c : cases) EXPECT_EQ(ScaleByPowerOfTen(c.v, c.e), c.expected) << c.v << "e" << c.e;
+}
+
+long double FromFields(ExtendedFields f) {
+  // 2^exponent in steps that stay exact (the exponents here are moderate).
+  long double v = static_cast<long double>(f.significand);
+  for (int i = 0; i < f.exponent; i++) v *= 2;
+  for (int i = 0; i > f.exponent; i--) v /= 2;
+  return v;
+}
+
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+// The integer factors are the x87's own: 1 * P is P.
+TEST_F(ScaleTest, IntegerFactorsAreTheTablesProducts) {
+  MaskedArithmetic masked;
+  for (int n = 0; n <= FieldScaleLimit; n++)
+    EXPECT_TRUE(SameBits(FromFields(ScaleFactor(n)), ScaleByPowerOfTen(1.0L, int16_t(n)))) << n;
+}
+
+// The integer scaling against the x87 one on every exponent it serves: 40-bit
+// significands as stored values have, full 64-bit ones, the extreme
+// significands, and products that land exactly halfway between two
+// neighbours (an odd significand times an odd 5^n whose product has 65 bits
+// drops a single 1 bit).
+TEST_F(ScaleTest, IntegerScalingRoundsAsTheX87Does) {
+  MaskedArithmetic masked;
+  std::mt19937_64 random(10);
+  std::vector<uint64_t> significands = {uint64_t(1) << 63, ~uint64_t(0), 0xCCCCCCCCCCCCCCCD,
+                                        0x8000000000000001};
+  for (int i = 0; i < 300; i++) {
+    significands.push_back(random() | uint64_t(1) << 63);
+    significands.push_back((random() | uint64_t(1) << 63) >> 24 << 24);
+  }
+  for (uint64_t m : significands) {
+    for (int e = -FieldScaleLimit; e <= FieldScaleLimit; e++) {
+      int exponent = int(random() % 200) - 100 - 63;
+      ExtendedFields got = ScaleFields({m, exponent}, e);
+      long double expected = ScaleByPowerOfTen(FromFields({m, exponent}), int16_t(e));
+      ASSERT_TRUE(SameBits(FromFields(got), expected)) << std::hex << m << std::dec << " e" << e;
+    }
+  }
+  int ties = 0;
+  for (int i = 0; i < 2000; i++) {
+    uint64_t odd = ((random() | uint64_t(1) << 39) & ((uint64_t(1) << 40) - 1)) | 1;
+    uint64_t five = 48828125;  // 5^11
+    for (int e = 11; e <= 14; e++, five *= 5) {
+      unsigned __int128 product = static_cast<unsigned __int128>(odd) * five;
+      if (product >> 64 != 1) continue;  // not 65 bits: not a single dropped bit
+      uint64_t m = odd << 24;
+      ExtendedFields got = ScaleFields({m, -63}, e);
+      ASSERT_TRUE(SameBits(FromFields(got), ScaleByPowerOfTen(FromFields({m, -63}), int16_t(e))))
+          << std::hex << m << std::dec << " e" << e;
+      ties++;
+    }
+  }
+  EXPECT_GT(ties, 100);
 }
 }  // namespace
