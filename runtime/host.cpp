@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,24 @@ bool WriteCommittedNow() {
   return false;
 }
 
+// A break request lets the terminal take the committed updates for this
+// long at most: one that reads at all has them at once, one that stopped
+// reading must not hold up the end.
+constexpr int BreakRequestWaitMs = 100;
+
+// Async-signal-safe (clock_gettime, poll, write): the committed updates,
+// waiting for the terminal no longer than BreakRequestWaitMs in all.
+void WriteCommittedBeforeEnd() {
+  timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (WriteCommittedNow()) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    pollfd ready = {terminalFd, POLLOUT, 0};
+    if (waited >= BreakRequestWaitMs || poll(&ready, 1, int(BreakRequestWaitMs - waited)) == 0) return;
+  }
+}
+
 void WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
@@ -61,17 +80,16 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   }
 }
 
-// Async-signal-safe when !wait: tcsetattr and write only. The queued
-// screen goes out first, still in the program's mode (no output
-// processing, autowrap off), then the settings, then autowrap. In a signal
-// handler nothing is waited for: a terminal that stopped reading must not
-// hold up the end.
+// Async-signal-safe when !wait. The queued screen goes out first, still in
+// the program's mode (no output processing, autowrap off), then the
+// settings, then autowrap. In a signal handler the wait for the terminal
+// is short (WriteCommittedBeforeEnd).
 void PutTerminalBack(bool wait) {
   if (terminalFd < 0) return;
   if (wait)
     HostFlushTerminal();
   else
-    WriteCommittedNow();
+    WriteCommittedBeforeEnd();
   if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
   modeChanged = false;
   if (!autowrapOff) return;

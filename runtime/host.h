@@ -20,7 +20,7 @@ struct TerminalInfo {
 
 // The operating system's break request (SIGTERM, SIGHUP) ends the run at
 // once with status 255: the updates already committed are written as far as
-// the terminal takes them without waiting, and the terminal is put back.
+// the terminal takes them within a short wait, and the terminal is put back.
 // SIGPIPE is ignored.
 void InstallBreakRequestHandlers();
 
@@ -35,7 +35,7 @@ bool HostOpenTerminal(TerminalInfo& info);
 // every wait for a key (HostReadTerminal) and at the end (RestoreHost), and
 // wherever else the program may wait (HostFlushTerminal). What has been
 // committed counts as shown: a break request writes it out before the end.
-constexpr size_t TerminalQueueCapacity = 32768;
+constexpr size_t TerminalQueueCapacity = 16384;
 
 // Room for count bytes (at most the capacity) at the end of the queue; the
 // queue is written out first when it lacks it. The bytes placed there are

@@ -2,15 +2,19 @@
 keys a terminal sends, Ctrl-Break and the system's break requests, the
 terminal left as it was on every way out, terminals of any size and
 character set."""
+import fcntl
 import os
+import select
 import shlex
 import shutil
 import signal
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
+import ptyrun
 from harness import BINARY, Terminal, crlf
 
 TYPICAL = crlf("0 1", "1 3", "2 5")
@@ -362,6 +366,70 @@ class BreakRequests(unittest.TestCase):
             t.wait_for(COUNT)
             t.hang_up()
             self.assertEqual(t.wait_exit(), 255)
+
+    def test_mid_table_every_row_shown_reaches_the_terminal(self):
+        # The table goes to the terminal in large writes. A request that
+        # comes while a write waits for the terminal must not lose the rows
+        # the program had already shown: the output stops at a row's end,
+        # whole rows from the first, then only autowrap comes back on.
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name):
+                status, written, unchanged = break_request_mid_table(sig)
+                self.assertEqual(status, 255)
+                self.assertTrue(unchanged)
+                table = written.split("Шаг Х:\r\n1\r\n".encode(), 1)[1]
+                self.assertTrue(table.endswith(b"\r\n\x1b[?7h"), table[-60:])
+                rows = table[:-len("\r\n\x1b[?7h")].decode().split("\r\n")
+                self.assertEqual(rows, [f"{x:10.4f}{1 + 2 * x:10.4f}" for x in range(len(rows))])
+                self.assertLess(len(rows), 32767)
+
+
+def break_request_mid_table(sig):
+    """Runs the table of 32767 rows on a pseudo-terminal that stops reading
+    after the first rows, so the program waits in a write; holds it there,
+    empties the terminal and sends the request. Gives the exit status, the
+    bytes written to the terminal and whether its settings are as before."""
+    master, slave = os.openpty()
+    termios.tcsetattr(slave, termios.TCSANOW, ptyrun._sane(termios.tcgetattr(slave)))
+    before = termios.tcgetattr(master)
+    drive = ptyrun.drive_with(TYPICAL)
+    env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive}
+    process = subprocess.Popen(
+        [os.path.abspath(BINARY)], stdin=slave, stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL, env=env, close_fds=True,
+        preexec_fn=lambda: (os.setsid(), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
+    written = bytearray()
+    try:
+        read_until(master, written, COUNT.encode())
+        os.write(master, b"3 1\r0 32766\r1\r")
+        read_until(master, written, b"    9.0000   19.0000")
+        time.sleep(0.3)  # the terminal is full: the program waits in a write
+        os.kill(process.pid, signal.SIGSTOP)
+        ptyrun._drain(master, written)
+        os.kill(process.pid, sig)
+        os.kill(process.pid, signal.SIGCONT)
+        deadline = time.time() + 10
+        while process.poll() is None and time.time() < deadline:
+            if select.select([master], [], [], 0.05)[0]:
+                written.extend(os.read(master, 65536))
+        status = process.wait(timeout=1)
+        ptyrun._drain(master, written)
+        return status, bytes(written), termios.tcgetattr(master) == before
+    finally:
+        if process.poll() is None:
+            process.kill()
+        os.close(master)
+        os.close(slave)
+        shutil.rmtree(drive)
+
+
+def read_until(master, written, text):
+    deadline = time.time() + 10
+    while text not in written:
+        if time.time() > deadline:
+            raise AssertionError(f"no {text!r} on the terminal")
+        if select.select([master], [], [], 0.1)[0]:
+            written.extend(os.read(master, 4096))
 
 
 class WaysOut(unittest.TestCase):
