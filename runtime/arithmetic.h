@@ -75,6 +75,14 @@ void InitArithmetic();
 [[gnu::always_inline]] inline Ext operator*(Ext a, Ext b) { return MNK_X87_OP("fmul", a.v, b.v); }
 [[gnu::always_inline]] inline Ext operator/(Ext a, Ext b) { return MNK_X87_OP("fdiv", a.v, b.v); }
 
+// Clears the exception flags when any is raised: what the masked conversions
+// promise on leaving, for their paths that run no x87 instruction.
+[[gnu::always_inline]] inline void ClearRaisedFlags() {
+  unsigned short sw;
+  asm volatile("fnstsw %0" : "=a"(sw));
+  if (__builtin_expect(sw & 0x3F, 0)) asm volatile("fnclex");
+}
+
 // Saves the caller's control word, sets the masked conversion environment
 // (nearest, 64-bit, all masked) and, on leaving, clears the flags and puts
 // the caller's control word back. Number reading and writing run inside one.

@@ -9,6 +9,7 @@
 // as the subnormal or zero that the arithmetic delivers.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/parse_number.h"
 #include "runtime/powers_of_ten.h"
@@ -19,45 +20,60 @@ constexpr int32_t ExponentLimit = 4998;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// While M * 10 + 9 stays below 2^64, both extended operations of a digit
+// are exact, so an integer does them with the same result.
+constexpr uint64_t ExactDigitsBound = (UINT64_MAX - 9) / 10;
+
 struct Mantissa {
-  long double value = 0;  // all digits as one integer
+  std::string_view text;  // the digits and the point
+  uint64_t exact = 0;     // M, when `fits`
   int fractionDigits = 0;
   bool any = false;       // a digit or the point was seen
+  bool fits = true;       // every digit step was exact in 64 bits
 };
-
-// While M * 10 + 9 stays below 2^64, both extended operations of a digit
-// are exact, so an integer does them faster with the same result.
-constexpr uint64_t ExactDigitsBound = (UINT64_MAX - 9) / 10;
 
 // Steps 2 to 4: the digits, the point, the digits after it; consumes them.
 Mantissa ReadMantissa(std::string_view& text) {
   Mantissa m;
-  uint64_t exact = 0;
-  bool inExtended = false;
-  size_t i = 0;
-  bool point = false;
-  for (; i < text.size(); i++) {
-    char c = text[i];
-    if (c == '.' && !point) {
-      point = true;
-    } else if (IsDigit(c)) {
-      if (!inExtended && exact > ExactDigitsBound) {
-        m.value = static_cast<long double>(exact);  // exact: below 2^64
-        inExtended = true;
-      }
-      if (inExtended)
-        m.value = m.value * 10.0L + static_cast<long double>(c - '0');
-      else
-        exact = exact * 10 + unsigned(c - '0');
-      if (point) m.fractionDigits++;
-    } else {
-      break;
+  const char *p = text.data(), *end = p + text.size();
+  auto digits = [&] {
+    const char* first = p;
+    for (; p < end && IsDigit(*p); p++) {
+      m.fits &= m.exact <= ExactDigitsBound;
+      m.exact = m.exact * 10 + unsigned(*p - '0');  // kept only while it fits
     }
-    m.any = true;
+    return int(p - first);
+  };
+  digits();
+  if (p < end && *p == '.') {
+    p++;
+    m.fractionDigits = digits();
   }
-  if (!inExtended) m.value = static_cast<long double>(exact);
-  text.remove_prefix(i);
+  size_t length = size_t(p - text.data());
+  m.any = length != 0;
+  m.text = text.substr(0, length);
+  text.remove_prefix(length);
   return m;
+}
+
+// Step 7.1 for digits whose M outgrew 64 bits: exact integer steps up to
+// there, extended ones after. Runs masked.
+long double ExtendedMantissa(std::string_view digits) {
+  uint64_t exact = 0;
+  long double value = 0;
+  bool inExtended = false;
+  for (char c : digits) {
+    if (c == '.') continue;
+    if (!inExtended && exact > ExactDigitsBound) {
+      value = static_cast<long double>(exact);  // exact: below 2^64
+      inExtended = true;
+    }
+    if (inExtended)
+      value = value * 10.0L + static_cast<long double>(c - '0');
+    else
+      exact = exact * 10 + unsigned(c - '0');
+  }
+  return value;
 }
 
 // Step 5: nothing, or the exponent letter and an integer token in range.
@@ -68,10 +84,40 @@ std::optional<int32_t> ReadExponent(std::string_view rest) {
   if (!x || *x < -ExponentLimit || *x > ExponentLimit) return std::nullopt;
   return x;
 }
+
+// The extended value with these fields, put together in memory.
+Ext Assembled(uint64_t significand, uint16_t signAndExponent) {
+  Ext x;
+  std::memcpy(&x.v, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&x.v) + 8, &signAndExponent, 2);
+  return x;
+}
+
+// Step 7 in integers when M fits in 64 bits and the scaling is one that
+// ScaleFields serves: M converts to the extended format exactly, and
+// ScaleFields rounds as the x87 does, so the bits are the same; no flag is
+// raised and no environment is needed. A zero M scales to +0.
+Ext IntegerValue(uint64_t m, int scale, bool negative) {
+  uint16_t sign = negative ? 0x8000 : 0;
+  if (m == 0) return Assembled(0, sign);
+  int zeros = __builtin_clzll(m);
+  ExtendedFields v = ScaleFields({m << zeros, -zeros}, scale);
+  return Assembled(v.significand, static_cast<uint16_t>(sign | (v.exponent + 63 + 16383)));
+}
+
+// Step 7 on the x87, for everything else.
+std::optional<Ext> ExtendedValue(const Mantissa& m, int scale, bool negative) {
+  MaskedArithmetic masked;
+  long double mantissa = m.fits ? static_cast<long double>(m.exact) : ExtendedMantissa(m.text);
+  long double value = ScaleByPowerOfTen(mantissa, static_cast<int16_t>(scale));
+  if (negative) value = -value;
+  // An overflow anywhere has become an infinity.
+  if (std::isinf(value)) return std::nullopt;
+  return Ext{value};
+}
 }  // namespace
 
 std::optional<Ext> ParseReal(std::string_view text) {
-  MaskedArithmetic masked;
   // 1. One optional sign.
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -84,9 +130,11 @@ std::optional<Ext> ParseReal(std::string_view text) {
   // 5, 6. The exponent, or nothing at all.
   std::optional<int32_t> x = ReadExponent(text);
   if (!x) return std::nullopt;
-  // 7. Scale, then the sign; an overflow anywhere has become an infinity.
-  long double value = ScaleByPowerOfTen(m.value, static_cast<int16_t>(*x - m.fractionDigits));
-  if (negative) value = -value;
-  if (std::isinf(value)) return std::nullopt;
-  return Ext{value};
+  // 7. Scale, then the sign.
+  int scale = *x - m.fractionDigits;
+  if (m.fits && scale >= -FieldScaleLimit && scale <= FieldScaleLimit) {
+    ClearRaisedFlags();
+    return IntegerValue(m.exact, scale, negative);
+  }
+  return ExtendedValue(m, scale, negative);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/parse_number.h"
+#include "runtime/powers_of_ten.h"
 #include "runtime/real48.h"
 
 namespace {
@@ -120,6 +121,34 @@ TEST_F(ParseRealTest, ShortTokensAreCorrectlyRounded) {
     text += (random() % 4 ? "" : "00") + std::to_string(std::abs(exponent));
     long double reference = std::strtold(text.c_str(), nullptr);
     EXPECT_TRUE(SameBits(ParseReal(text), reference)) << text;
+  }
+}
+
+// With M below 2^64 and |x - f| up to 63 the value is worked out in
+// integers: it must be the x87's ScaleByPowerOfTen(M, x - f) bit for bit,
+// with the rounded factors from T(32) on, and on ties: an odd M whose
+// M * 5 has 65 bits lies exactly halfway once multiplied by 10.
+TEST_F(ParseRealTest, IntegerReadingIsTheX87Reading) {
+  auto x87 = [](uint64_t m, int scale, bool negative) {
+    MaskedArithmetic masked;
+    long double v = ScaleByPowerOfTen(static_cast<long double>(m), static_cast<int16_t>(scale));
+    return negative ? -v : v;
+  };
+  std::mt19937_64 random(64);
+  const uint64_t tiesFrom = 3689348814741910324u;  // 2^64 / 5, rounded up
+  for (int i = 0; i < 20000; i++) {
+    bool tie = i % 4 == 0;
+    uint64_t m = tie ? (tiesFrom + random() % tiesFrom) | 1 : random() >> (random() % 64);
+    int scale = tie ? 1 : int(random() % 127) - 63;
+    bool negative = random() % 2;
+    // The digits with the point somewhere among them, the exponent making up
+    // for the fraction digits.
+    std::string digits = std::to_string(m);
+    size_t point = random() % (digits.size() + 1);
+    int fraction = int(digits.size() - point);
+    std::string text = (negative ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point) +
+                       "e" + std::to_string(scale + fraction);
+    EXPECT_TRUE(SameBits(ParseReal(text), x87(m, scale, negative))) << text;
   }
 }
 
