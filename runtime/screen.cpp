@@ -52,7 +52,22 @@ char* WriteByte(Screen& screen, uint8_t byte, char* out) {
   }
 }
 
-bool IsPlain(uint8_t byte) { return byte >= 0x20 && byte < 0x7F; }
+bool IsPlain(uint8_t byte) { return uint8_t(byte - 0x20) < 0x5F; }
+
+uint64_t Load8(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+// Whether all eight bytes are 20-7E, eight at once: a byte below 80 gets
+// its top bit from +60 exactly when it is 20 or more, and from +01 exactly
+// when it is 7F; a byte with its top bit set fails anyway, whatever its
+// carries did to the others.
+bool AllPlain(uint64_t word) {
+  constexpr uint64_t Ones = 0x0101010101010101, Tops = 0x8080808080808080;
+  return ((word | ~(word + 0x60 * Ones) | (word + Ones)) & Tops) == 0;
+}
 
 bool PlainAscii(Screen& screen) {
   if (screen.plainChecked != screen.charset) {
@@ -65,14 +80,16 @@ bool PlainAscii(Screen& screen) {
   return screen.plainAscii;
 }
 
-// The bytes from `bytes` that go out as they are: plain ones that end
-// before the right column (the byte there wraps, which Glyph does).
-size_t PlainRun(const Screen& screen, const uint8_t* bytes, size_t count) {
+// Copies the bytes that go out as they are: plain ones that end before the
+// right column (the byte there wraps, which Glyph does). Returns their
+// count; the scan and the copy are one pass, runs being short.
+size_t CopyPlainRun(const Screen& screen, const uint8_t* bytes, size_t count, char* out) {
   int room = screen.columns - 1 - screen.column;
   if (room <= 0) return 0;
   if (count > size_t(room)) count = size_t(room);
   size_t n = 0;
-  while (n < count && IsPlain(bytes[n])) n++;
+  for (uint64_t word; n + 8 <= count && AllPlain(word = Load8(bytes + n)); n += 8) std::memcpy(out + n, &word, 8);
+  for (; n < count && IsPlain(bytes[n]); n++) out[n] = char(bytes[n]);
   return n;
 }
 }  // namespace
@@ -81,12 +98,11 @@ size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out
   char* start = out;
   bool plain = PlainAscii(screen);
   for (size_t i = 0; i < count;) {
-    size_t run = plain ? PlainRun(screen, bytes + i, count - i) : 0;
+    size_t run = plain ? CopyPlainRun(screen, bytes + i, count - i, out) : 0;
     if (run == 0) {
       out = WriteByte(screen, bytes[i++], out);
       continue;
     }
-    std::memcpy(out, bytes + i, run);
     out += run;
     screen.column += int(run);
     i += run;
