@@ -93,12 +93,15 @@ void PutTerminalBack(bool wait) {
   if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
   modeChanged = false;
   if (!autowrapOff) return;
-  autowrapOff = false;
   if (!wait) {
+    autowrapOff = false;
     (void)!write(terminalFd, AutowrapOn, sizeof AutowrapOn - 1);
     return;
   }
+  // Queued before the flag is cleared: a break request in between sends
+  // the sequence twice at worst, never not at all.
   HostWriteTerminal(AutowrapOn, sizeof AutowrapOn - 1);
+  autowrapOff = false;
   HostFlushTerminal();
 }
 
