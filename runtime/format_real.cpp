@@ -111,21 +111,25 @@ bool DigitsInIntegers(uint64_t significand, int e, int d0, DigitNumber& d) {
   return true;
 }
 
-// Steps 2 to 5: the 18-digit string of a finite nonzero v.
-DigitString DigitsOf(Ext v, ExtendedBits bits) {
+// Steps 2 to 5: N and D of a finite nonzero v.
+DigitNumber DigitNumberOf(Ext v, ExtendedBits bits) {
   // 2. Decimal exponent estimate: floor(e * log10(2)), from below.
   int e = (bits.signAndExponent & 0x7FFF) - 16383;
   int d0 = (e * 1233) >> 12;
   DigitNumber d;
   if (!DigitsInIntegers(bits.significand, e, d0, d)) d = DigitsByX87(std::fabs(v.v), d0);
-  // 5. Exactly 18 digits, leading zeros included. Only a value outside
-  //    the finite range can leave 0..10^18-1; it saturates.
-  int64_t n = d.n;
-  if (n < 0 || n > LargestDigitString) n = LargestDigitString;
-  DigitString s{{}, DigitCount, d.exponent};
-  WriteNineDigits(static_cast<uint32_t>(n / 1000000000), s.digits);
-  WriteNineDigits(static_cast<uint32_t>(n % 1000000000), s.digits + 9);
-  return s;
+  // 5. Only a value outside the finite range can leave 0..10^18-1; it
+  //    saturates.
+  if (d.n < 0 || d.n > LargestDigitString) d.n = LargestDigitString;
+  return d;
+}
+
+// Step 5's string: N with exactly 18 digits, leading zeros included.
+void WriteDigitString(DigitNumber d, DigitString& s) {
+  s.length = DigitCount;
+  s.exponent = d.exponent;
+  WriteNineDigits(static_cast<uint32_t>(d.n / 1000000000), s.digits);
+  WriteNineDigits(static_cast<uint32_t>(d.n % 1000000000), s.digits + 9);
 }
 
 // Step 7: keep k leading digits, half up on the digit at position k alone.
@@ -167,6 +171,99 @@ size_t FixedLayout(const DigitString& s, bool negative, int c, char* out) {
   return size_t(p - out);
 }
 
+constexpr uint64_t TenTo[20] = {1,
+                                10,
+                                100,
+                                1000,
+                                10000,
+                                100000,
+                                1000000,
+                                10000000,
+                                100000000,
+                                1000000000,
+                                10000000000,
+                                100000000000,
+                                1000000000000,
+                                10000000000000,
+                                100000000000000,
+                                1000000000000000,
+                                10000000000000000,
+                                100000000000000000,
+                                1000000000000000000,
+                                10000000000000000000u};
+
+// x / 10^j, each case a division by a constant, which the compiler does by
+// a multiplication: a division by a variable costs several times more.
+uint64_t DivideByTenTo(uint64_t x, int j) {
+  switch (j) {
+    case 0: return x;
+    case 1: return x / TenTo[1];
+    case 2: return x / TenTo[2];
+    case 3: return x / TenTo[3];
+    case 4: return x / TenTo[4];
+    case 5: return x / TenTo[5];
+    case 6: return x / TenTo[6];
+    case 7: return x / TenTo[7];
+    case 8: return x / TenTo[8];
+    case 9: return x / TenTo[9];
+    case 10: return x / TenTo[10];
+    case 11: return x / TenTo[11];
+    case 12: return x / TenTo[12];
+    case 13: return x / TenTo[13];
+    case 14: return x / TenTo[14];
+    case 15: return x / TenTo[15];
+    case 16: return x / TenTo[16];
+    case 17: return x / TenTo[17];
+    default: return x / TenTo[18];
+  }
+}
+
+// The number of decimal digits of x, at least 1.
+int DecimalLength(uint64_t x) {
+  // x has `estimate` or estimate + 1 digits, by its bit length.
+  int estimate = ((64 - __builtin_clzll(x | 1)) * 1233) >> 12;
+  return estimate + (x >= TenTo[estimate]) + (x == 0);
+}
+
+// The last `count` digits of x, leading zeros included, ending before `end`.
+void WriteDigitsBefore(uint64_t x, int count, char* end) {
+  for (; count >= 2; count -= 2, x /= 100) {
+    unsigned pair = static_cast<unsigned>(x % 100);
+    *--end = DigitPairs[2 * pair + 1];
+    *--end = DigitPairs[2 * pair];
+  }
+  if (count) *--end = static_cast<char>('0' + x % 10);
+}
+
+// Steps 7 and 8 when the fixed layout cuts the string at k <= 17 (every
+// magnitude below 10^13 with 4 decimals), on the number N instead of its
+// digits. The k kept digits, their last one weighing 10^-c, are the number
+// R = N / 10^(18 - k), cut, plus one when the digit at position k, alone,
+// is 5 or more; a carry past the first digit is R reaching 10^k, the new
+// leading 1 of step 7; k < 0 keeps nothing, R = 0. R written with at least
+// c + 1 digits is then the layout's digits: those before the last c are the
+// integer digits (a single 0 when D < 0, since then R < 10^c), the last c
+// are the decimals, zeros after the point included.
+size_t FixedFromNumber(uint64_t n, int k, bool negative, int c, char* out) {
+  uint64_t r = 0;
+  if (k >= 0) {
+    uint64_t withDecider = DivideByTenTo(n, DigitCount - 1 - k);
+    r = withDecider / 10 + (withDecider % 10 >= 5);
+  }
+  uint64_t whole = DivideByTenTo(r, c), fraction = r - whole * TenTo[c];
+  int wholeDigits = DecimalLength(whole);
+  char* p = out;
+  if (negative) *p++ = '-';
+  WriteDigitsBefore(whole, wholeDigits, p + wholeDigits);
+  p += wholeDigits;
+  if (c > 0) {
+    *p++ = '.';
+    WriteDigitsBefore(fraction, c, p + c);
+    p += c;
+  }
+  return size_t(p - out);
+}
+
 // Step 9: sign or blank, d[.ddd], E, sign, four exponent digits.
 size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
   char* p = out;
@@ -197,8 +294,12 @@ size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
   int exponentField = bits.signAndExponent & 0x7FFF;
   DigitString s{{}, 0, 0};
   if (exponentField != 0) {
-    // 2-5. The 18 digits and the exponent of the first.
-    s = DigitsOf(v, bits);
+    // 2-5. N and the exponent of its first digit.
+    DigitNumber d = DigitNumberOf(v, bits);
+    // The fixed layout cutting within the 18 digits, in integers.
+    if (c >= 0 && d.exponent + 1 + c < DigitCount)
+      return FixedFromNumber(uint64_t(d.n), d.exponent + 1 + c, negative, c, out);
+    WriteDigitString(d, s);
     // 6. Too many integer digits for the fixed layout.
     if (c >= 0 && s.exponent >= 36) c = -MaxDecimals;
     // 7. Round the string where the layout cuts it.
