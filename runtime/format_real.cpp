@@ -7,6 +7,11 @@
 // position the layout keeps: only the digit at that position decides. Both
 // roundings are visible in the text; neither is a correctly rounded decimal
 // conversion, and the text must not be produced by one.
+//
+// Speed: for every scaling exponent up to 63 (the whole Real48 range) those
+// extended roundings are reproduced exactly in integer arithmetic, and the
+// usual fixed layouts are rounded on the 18-digit number rather than on its
+// string; the x87 runs only for the far ends of the extended range.
 #include <cmath>
 #include <cstdint>
 

@@ -7,6 +7,11 @@
 // leaves an infinity behind, and nothing brings an infinity back to a finite
 // value, so an infinite result is how an overflow shows. Underflow is kept
 // as the subnormal or zero that the arithmetic delivers.
+//
+// Speed: a token whose digit steps all stay exact (M below 2^64, so every
+// token of up to 19 digits) and whose exponent minus its fraction digits
+// lies within 63 is worked out in integer arithmetic that rounds exactly as
+// those extended operations do; only the rest runs on the x87.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
