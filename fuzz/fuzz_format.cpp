@@ -18,7 +18,11 @@
 //    every Real48 of magnitude 2^27 (about 1.34e8) or more, including the
 //    floating layout's 18 digits, must come back as the same six bytes.
 //    Below that, 4 decimals cannot tell the neighbours apart, and only the
-//    digit bound holds.
+//    digit bound holds;
+//  - the bytes: the text equals that of a plain x87 rendering of the steps
+//    (ReferenceFormat below), so that the integer fast paths of the writer
+//    give exactly the digits of the extended arithmetic they stand in for.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,9 +116,87 @@ std::optional<Ext> CheckDigits(std::string_view t, Ext v, int shown) {
   return p;
 }
 
+// The writing steps as plain x87 code in the masked environment: the
+// estimate floor(e * 1233 / 4096), the scaling to 18 digits, rounding to an
+// integer (ties to even), the division by ten when there are 19, then the
+// half-up rounding on the digit string and the two layouts. Decimals counts
+// beyond 18 are taken as 18, as the writer does.
+long double Rint(long double x) {
+  asm("frndint" : "+t"(x));
+  return x;
+}
+
+std::string ReferenceFormat(Ext value, int c) {
+  MaskedArithmetic masked;
+  c = c > 18 ? 18 : c < -18 ? -18 : c;
+  ExtendedBits bits = BitsOf(value);
+  bool negative = bits.signAndExponent & 0x8000;
+  int field = bits.signAndExponent & 0x7FFF;
+  std::string digits;
+  int d = 0;
+  if (field != 0) {
+    int e = field - 16383;
+    int d0 = (e * 1233) >> 12;  // an arithmetic shift floors
+    long double magnitude = negative ? -value.v : value.v;
+    long double w = Rint(ScaleByPowerOfTen(magnitude, static_cast<int16_t>(17 - d0)));
+    d = d0;
+    if (w >= 1e18L) {
+      w = w / 10.0L;
+      d = d0 + 1;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%018lld", static_cast<long long>(Rint(w)));
+    digits = text;
+    if (c >= 0 && d >= 36) c = -18;
+    int k = c >= 0 ? d + 1 + c : -c;
+    if (k < 0) {
+      digits.clear();
+    } else if (k < 18) {
+      bool up = digits[k] >= '5';
+      digits.resize(k);
+      if (up) {
+        int i = k - 1;
+        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+        if (i >= 0) {
+          digits[i]++;
+        } else {
+          digits = "1";
+          d++;
+        }
+      }
+    }
+  }
+  auto at = [&](int j) { return j < int(digits.size()) ? digits[j] : '0'; };
+  std::string out;
+  if (c >= 0) {
+    if (negative) out += '-';
+    if (d < 0) out += '0';
+    for (int j = 0; j <= d; j++) out += at(j);
+    if (c > 0) {
+      out += '.';
+      int zeros = d < 0 ? std::min(-d - 1, c) : 0;
+      out.append(zeros, '0');
+      int first = d < 0 ? 0 : d + 1;
+      for (int j = first; j < first + c - zeros; j++) out += at(j);
+    }
+  } else {
+    out += negative ? '-' : ' ';
+    out += at(0);
+    if (-c >= 2) {
+      out += '.';
+      for (int j = 1; j < -c; j++) out += at(j);
+    }
+    char exponent[8];
+    std::snprintf(exponent, sizeof exponent, "E%c%04d", d < 0 ? '-' : '+', d < 0 ? -d : d);
+    out += exponent;
+  }
+  return out;
+}
+
 std::string Format(Ext v, int16_t c) {
   char out[FormatRealMax + 8];
   unsigned short before = ControlWord();
+  asm volatile("fnclex");  // the checks' own arithmetic leaves inexact behind
   size_t n = FormatReal(v, c, out);
   FUZZ_CHECK(ControlWord() == before);
   FUZZ_CHECK((StatusWord() & 0x3F) == 0);
@@ -126,6 +208,7 @@ void CheckReal48(Real48 r) {
   Ext v = Real48ToExtended(r);
   bool negative = r.bytes[0] != 0 && (r.bytes[5] & 0x80);
   std::string t = Format(v, 4);
+  FUZZ_CHECK(t == ReferenceFormat(v, 4));
   if (r.bytes[0] == 0) FUZZ_CHECK(t == "0.0000");
   int shown = CheckLayout(t, negative, 4);
   std::optional<Ext> p = CheckDigits(t, v, shown);
@@ -146,6 +229,10 @@ void CheckExtended(const uint8_t* bytes, int16_t c) {
   // values: only the length, the modes and the absence of faults count.
   bool valid = field != 0x7FFF && (field == 0 || (bits.significand >> 63));
   if (!valid) return;
+  if (t != ReferenceFormat(v, c)) {
+    std::fprintf(stderr, "c %d: \"%s\", by the steps \"%s\"\n", c, t.c_str(), ReferenceFormat(v, c).c_str());
+    FUZZ_CHECK(!"the text is that of the steps on the x87");
+  }
   int shown = CheckLayout(t, negative, c);
   if (field == 0) {
     FUZZ_CHECK(t.find_first_of("123456789") == std::string::npos);
