@@ -4,7 +4,9 @@
 // Every source must give what a direct model of the token rules gives:
 // refills never show in the results. ParseInteger is checked against a
 // reference on 64-bit integers, ParseReal against the token grammar, and
-// both must leave the caller's floating-point state as it was.
+// both must leave the caller's floating-point state as it was. A valid real
+// token must give the very bits of the reading steps done on the plain x87
+// (ReferenceReal), so that the reader's integer paths stand in exactly.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "runtime/error_stop.h"
 #include "runtime/line_editor.h"
 #include "runtime/parse_number.h"
+#include "runtime/powers_of_ten.h"
 #include "runtime/text_source.h"
 
 namespace {
@@ -205,6 +208,35 @@ bool RealGrammar(std::string_view t, long& magnitude) {
   return true;
 }
 
+// The reading steps on the plain x87, masked: M := M * 10 + digit, each
+// operation rounded; then the scaling by 10^(exponent - fraction digits),
+// the sign, and an infinity for an overflow. For a text the grammar takes.
+std::optional<Ext> ReferenceReal(std::string_view t) {
+  MaskedArithmetic masked;
+  bool minus = t[0] == '-';
+  if (t[0] == '+' || t[0] == '-') t.remove_prefix(1);
+  long double m = 0;
+  int fraction = 0;
+  bool point = false;
+  size_t i = 0;
+  for (; i < t.size(); i++) {
+    if (t[i] == '.' && !point) {
+      point = true;
+    } else if (t[i] >= '0' && t[i] <= '9') {
+      m = m * 10.0L;
+      m = m + static_cast<long double>(t[i] - '0');
+      if (point) fraction++;
+    } else {
+      break;
+    }
+  }
+  int32_t exponent = i < t.size() ? *ReferenceInteger(t.substr(i + 1)) : 0;
+  long double v = ScaleByPowerOfTen(m, static_cast<int16_t>(exponent - fraction));
+  if (minus) v = -v;
+  if (v - v != 0.0L) return std::nullopt;
+  return Ext{v};
+}
+
 void CheckParsers(std::string_view text) {
   text = text.substr(0, RealTokenLimit);
   if (text.empty()) return;
@@ -222,6 +254,11 @@ void CheckParsers(std::string_view text) {
   if (grammar && !real) FUZZ_CHECK(magnitude >= 4932);
   if (real) FUZZ_CHECK(real->v - real->v == 0.0L);
   if (grammar && magnitude <= 4931) FUZZ_CHECK(real.has_value());
+  if (grammar) {
+    std::optional<Ext> want = ReferenceReal(text);
+    FUZZ_CHECK(real.has_value() == want.has_value());
+    if (real) FUZZ_CHECK(SameBits(*real, *want));
+  }
 }
 
 int diskFile = -1;
