@@ -141,6 +141,19 @@ TEST_F(FormatRealTest, OtherDecimalCounts) {
   for (const Case& c : cases) EXPECT_EQ(Format(Widened(c.value), c.c), c.text) << c.value << " " << c.c;
 }
 
+// When the estimate of D is one too small, step 4 divides the 19-digit
+// integer by ten; a quotient ending in .5 rounds to the even neighbour, up or
+// down. (Expected texts: tools/gen_powers_of_ten.py --check.)
+TEST_F(FormatRealTest, DivisionByTenTiesToEven) {
+  const std::pair<Real48, const char*> cases[] = {
+      {{{0xCA, 0xC6, 0x80, 0xD6, 0x17, 0x5E}}, " 1.63875795450372030E+0022"},  // ...0305 / 10
+      {{{0x91, 0xFA, 0x51, 0x87, 0xF1, 0x4A}}, " 1.03907057189226150E+0005"},  // ...1505 / 10
+      {{{0x3B, 0x33, 0xC7, 0xAF, 0xE2, 0x45}}, " 1.30949635751424234E-0021"},  // ...2335 / 10
+      {{{0x4F, 0x25, 0x11, 0xFC, 0x1F, 0x78}}, " 1.72171263348131934E-0015"},  // ...9345 / 10
+  };
+  for (const auto& [stored, text] : cases) EXPECT_EQ(Format(Real48ToExtended(stored), -18), text) << text;
+}
+
 // The sign is the sign bit, and more than 18 decimals or digits add nothing,
 // so no text outgrows the buffer.
 TEST_F(FormatRealTest, SignBitAndLongestTexts) {
