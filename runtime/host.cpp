@@ -25,19 +25,22 @@ termios savedMode;
 // the terminal back.
 volatile sig_atomic_t modeChanged = false;
 volatile sig_atomic_t autowrapOff = false;
-int wakePipe[2] = {-1, -1};  // the interrupt handler wakes a waiting key read
+int wakePipe[2] = {-1, -1};  // the signal handlers wake a waiting poll
 
 constexpr char AutowrapOff[] = "\x1b[?7l";
 constexpr char AutowrapOn[] = "\x1b[?7h";
 
 // The output queue. [0, queueCommitted) holds whole updates, the screen as
-// the program has drawn it; [0, queueWritten) of it is on the terminal. The
-// main flow moves queueWritten only with the break requests blocked, so
-// their handler never writes a byte twice, nor one of an update still being
-// put together.
+// the program has drawn it; [0, queueWritten) of it is on the terminal.
+// While the main flow writes the queue (flushing), a break request cannot
+// know how much a write that has just returned took, so its handler only
+// notes it and the flush ends the run when that write is counted: no byte
+// goes out twice, none of an update still being put together.
 char queue[TerminalQueueCapacity];
 volatile sig_atomic_t queueCommitted = 0;
 volatile sig_atomic_t queueWritten = 0;
+volatile sig_atomic_t flushing = false;
+volatile sig_atomic_t breakRequested = false;
 
 // Async-signal-safe: writes committed bytes as long as the terminal takes
 // them at once. Returns whether it stopped because the terminal would wait.
@@ -105,18 +108,36 @@ void PutTerminalBack(bool wait) {
   HostFlushTerminal();
 }
 
+void WakeUp() {
+  if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
+}
+
+void DrainWakeUps() {
+  char drain[16];
+  while (read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
 void OnInterrupt(int) {
   int saved = errno;
   breakPending = true;
-  if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
+  WakeUp();
   errno = saved;
 }
 
-// The system's break request: the run ends here, writing nothing of its
-// own; what the program had shown reaches the terminal if it can.
-void OnBreakRequest(int) {
+// The system's break request: the run ends, writing nothing of its own;
+// what the program had shown reaches the terminal if it can.
+[[noreturn]] void EndForBreakRequest() {
   PutTerminalBack(false);
   _exit(255);
+}
+
+void OnBreakRequest(int) {
+  if (!flushing) EndForBreakRequest();
+  int saved = errno;
+  breakRequested = true;  // the flush ends the run as soon as it can
+  WakeUp();
+  errno = saved;
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -216,19 +237,18 @@ void HostWriteTerminal(const char* bytes, size_t count) {
 
 void HostFlushTerminal() {
   if (queueCommitted == 0) return;
-  sigset_t requests, previous;
-  sigemptyset(&requests);
-  sigaddset(&requests, SIGTERM);
-  sigaddset(&requests, SIGHUP);
-  sigprocmask(SIG_BLOCK, &requests, &previous);
+  flushing = true;
   while (WriteCommittedNow()) {
-    // The terminal is not reading: wait, with the break requests let in.
-    pollfd ready = {terminalFd, POLLOUT, 0};
-    ppoll(&ready, 1, nullptr, &previous);
+    if (breakRequested) EndForBreakRequest();
+    // The terminal is not reading: wait for it, or for a signal's wake-up
+    // (one that came just before the poll is in the pipe).
+    pollfd fds[2] = {{terminalFd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainWakeUps();
   }
   queueCommitted = 0;
   queueWritten = 0;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  flushing = false;
+  if (breakRequested) EndForBreakRequest();
 }
 
 long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
@@ -241,9 +261,7 @@ long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
     if (ready < 0) return -2;
     if (ready == 0) return 0;
     if (fds[1].revents) {
-      char drain[16];
-      while (read(wakePipe[0], drain, sizeof drain) > 0) {
-      }
+      DrainWakeUps();
       continue;
     }
     ssize_t n = read(terminalFd, buffer, capacity);
