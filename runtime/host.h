@@ -66,10 +66,10 @@ long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs);
 void HostDiscardTerminalInput();
 
 // Writes out the queue and puts back the terminal's settings (autowrap on
-// again); idempotent. The
-// signal handlers stay until the process ends: a late interrupt then only
-// sets a flag nobody reads, a break request still ends the run with 255, and
-// a broken pipe cannot kill the run while the error line is written.
+// again); idempotent. The signal handlers stay until the process ends: a
+// late interrupt then only sets a flag nobody reads, a break request still
+// ends the run with 255, and a broken pipe cannot kill the run while the
+// error line is written.
 void RestoreHost();
 
 // Standard output and standard error, unbuffered; failures are ignored.
