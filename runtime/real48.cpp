@@ -20,15 +20,6 @@ uint32_t CallerLocation(void* returnAddress) {
 }
 }  // namespace
 
-ExtendedBits BitsOf(Ext x) {
-  ExtendedBits bits;
-  unsigned char raw[sizeof(long double)];
-  std::memcpy(raw, &x.v, sizeof raw);
-  std::memcpy(&bits.significand, raw, 8);
-  std::memcpy(&bits.signAndExponent, raw + 8, 2);
-  return bits;
-}
-
 Ext FromBits(ExtendedBits bits) {
   unsigned char raw[sizeof(long double)] = {};
   std::memcpy(raw, &bits.significand, 8);
@@ -38,42 +29,20 @@ Ext FromBits(ExtendedBits bits) {
   return x;
 }
 
-Ext Real48ToExtended(Real48 r) {
-  const auto& b = r.bytes;
-  if (b[0] == 0) return Ext{0.0L};
-  // 1. The fraction's 39 bits go right below the explicit integer bit.
-  uint64_t fraction = uint64_t(b[5] & 0x7F) << 32 | uint64_t(b[4]) << 24 | uint64_t(b[3]) << 16 |
-                      uint64_t(b[2]) << 8 | b[1];
-  uint64_t significand = uint64_t(1) << 63 | fraction << 24;
-  // 2. The exponent moves from bias 129 to bias 16383; the sign comes along.
-  uint16_t sign = (b[5] & 0x80) ? 0x8000 : 0;
-  return FromBits({significand, static_cast<uint16_t>(sign | (b[0] + BiasShift))});
-}
-
-Real48 ExtendedToReal48(Ext x) {
+uint64_t Real48BitsOf(Ext x) {
   ExtendedBits bits = BitsOf(x);
-  int exponent = bits.signAndExponent & 0x7FFF;
-  bool negative = bits.signAndExponent & 0x8000;
+  unsigned exponent = bits.signAndExponent & 0x7FFF;
   // 1. Below 2^-128, zeros and subnormals included: +0, sign dropped.
-  if (exponent < 1 + BiasShift) return Real48{};
-  // 2. 2^127 and above, infinities and NaNs: too large for the type.
-  if (exponent > 255 + BiasShift)
-    ErrorStop(205, CallerLocation(__builtin_return_address(0)));
-  // 3. Keep the top 40 bits; the 41st bit rounds, ties away from zero.
-  int e = exponent - BiasShift;
-  uint64_t kept = bits.significand >> 24;
-  if (bits.significand & (uint64_t(1) << 23)) kept++;
-  // 4. A carry out of 40 bits makes the significand 1 and raises e.
-  if (kept >> 40) {
-    kept >>= 1;
-    if (++e == 256) ErrorStop(205, CallerLocation(__builtin_return_address(0)));
-  }
-  // 5. Exponent, the 39 fraction bits least significant first, the sign.
-  Real48 r;
-  r.bytes[0] = static_cast<uint8_t>(e);
-  for (int i = 1; i <= 5; i++) r.bytes[i] = static_cast<uint8_t>(kept >> (8 * (i - 1)));
-  r.bytes[5] = static_cast<uint8_t>((r.bytes[5] & 0x7F) | (negative ? 0x80 : 0));
-  return r;
+  if (exponent < 1 + BiasShift) return 0;
+  // 2. The top 40 bits with the 41st below them; adding 1 at the 41st bit
+  //    and dropping it rounds ties away from zero. A carry out of 40 bits
+  //    leaves a zero fraction and raises the exponent.
+  uint64_t kept = ((bits.significand >> 23) + 1) >> 1;
+  uint64_t e = exponent - BiasShift + (kept >> 40);
+  // 3. 2^127 - 2^86 and above, infinities and NaNs: too large for the type.
+  if (e > 255) ErrorStop(205, CallerLocation(__builtin_return_address(0)));
+  // 4. Exponent, the 39 fraction bits least significant first, the sign.
+  return e | (kept & ((uint64_t(1) << 39) - 1)) << 8 | uint64_t(bits.signAndExponent >> 15) << 47;
 }
 
 int32_t RoundToInt32(Ext x) {

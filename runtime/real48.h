@@ -8,7 +8,9 @@
 // negative zero, no subnormals, infinities or NaNs.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/arithmetic.h"
 
@@ -18,12 +20,44 @@ struct Real48 {
 };
 
 // Exact widening: a zero exponent byte gives +0 whatever the other bytes hold.
-Ext Real48ToExtended(Real48 r);
+//
+// Every Real48 is exactly a double (40 significant bits, exponents well
+// inside the double's range), so the double's bits are built in an integer
+// register and loaded: one 8-byte store and one 8-byte load of the same
+// address, which store forwarding serves, where assembling the ten bytes of
+// an extended value in memory would stall the load. Loading a normal double
+// is exact and raises no flag.
+inline Ext Real48ToExtended(Real48 r) {
+  // Two loads of the sizes the stores used, never one wide load over them.
+  uint32_t low;
+  uint16_t high;
+  std::memcpy(&low, r.bytes.data(), 4);
+  std::memcpy(&high, r.bytes.data() + 4, 2);
+  uint64_t raw = low | uint64_t(high) << 32;
+  uint64_t exponent = raw & 0xFF;
+  uint64_t sign = raw >> 47;
+  uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
+  // Bias 129 becomes the double's 1023; the 39 fraction bits go to its top.
+  uint64_t bits = sign << 63 | (exponent + (1023 - 129)) << 52 | fraction << 13;
+  if (exponent == 0) bits = 0;
+  return Ext{static_cast<long double>(std::bit_cast<double>(bits))};
+}
+
+// The six bytes of the Real48 that x rounds to, in the low 48 bits, byte 0
+// lowest; from 2^127 - 2^86 on it stops with 205 at its call site.
+[[gnu::noinline]] uint64_t Real48BitsOf(Ext x);
 
 // Rounds to 40 bits, ties away from zero on the 41st bit; magnitudes below
 // 2^-128 (and -0) become six zero bytes; from 2^127 - 2^86 on it stops with
-// 205 at the caller.
-[[gnu::noinline]] Real48 ExtendedToReal48(Ext x);
+// 205 at the caller. Always inlined, so that the stop's location, the
+// return address of Real48BitsOf, lies in the caller; the bytes travel in a
+// register, which keeps the store from being split into single bytes.
+[[gnu::always_inline]] inline Real48 ExtendedToReal48(Ext x) {
+  uint64_t raw = Real48BitsOf(x);
+  Real48 r;
+  std::memcpy(r.bytes.data(), &raw, 6);
+  return r;
+}
 
 // To the nearest integer, ties to even; a result outside the signed 32-bit
 // range stops with 207 at the caller.
@@ -34,5 +68,16 @@ struct ExtendedBits {
   uint64_t significand;  // explicit integer bit at the top
   uint16_t signAndExponent;
 };
-ExtendedBits BitsOf(Ext x);
+// The sign and exponent are read with a load of their own two bytes: the
+// compiler would widen it to eight, past the end of the ten-byte store that
+// put the value in memory, and such a load waits until the store completes.
+inline ExtendedBits BitsOf(const Ext& x) {
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, &x.v, 8);
+  const char* top = reinterpret_cast<const char*>(&x.v) + 8;
+  unsigned signAndExponent;
+  asm("movzwl %1, %0" : "=r"(signAndExponent) : "m"(*reinterpret_cast<const uint16_t*>(top)));
+  bits.signAndExponent = static_cast<uint16_t>(signAndExponent);
+  return bits;
+}
 Ext FromBits(ExtendedBits bits);

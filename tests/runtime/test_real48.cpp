@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "runtime/real48.h"
@@ -150,6 +151,77 @@ TEST_F(Real48Test, RoundingSweepAgainstArithmetic) {
     long double expected = std::copysign(std::ldexp(kept, exponent - 39), x.v);
     ASSERT_TRUE(SameBits(Real48ToExtended(ExtendedToReal48(x)), Ext{expected}))
         << std::hex << BitsOf(x).significand << " * 2^" << std::dec << exponent;
+  }
+}
+
+// The conversions as first written, field by field, step by step: the fast
+// ones must give the same bits for every input.
+Ext ReferenceWidening(Bytes b) {
+  if (b[0] == 0) return Ext{0.0L};
+  uint64_t fraction = uint64_t(b[5] & 0x7F) << 32 | uint64_t(b[4]) << 24 | uint64_t(b[3]) << 16 |
+                      uint64_t(b[2]) << 8 | b[1];
+  uint16_t sign = (b[5] & 0x80) ? 0x8000 : 0;
+  return FromBits({Top | fraction << 24, static_cast<uint16_t>(sign | (b[0] + 16254))});
+}
+
+// The stored bytes, or nothing when the store stops with 205.
+std::optional<Bytes> ReferenceStore(Ext x) {
+  ExtendedBits bits = BitsOf(x);
+  int exponent = bits.signAndExponent & 0x7FFF;
+  if (exponent < 1 + 16254) return Bytes{};
+  if (exponent > 255 + 16254) return std::nullopt;
+  int e = exponent - 16254;
+  uint64_t kept = bits.significand >> 24;
+  if (bits.significand & (uint64_t(1) << 23)) kept++;
+  if (kept >> 40) {
+    kept >>= 1;
+    if (++e == 256) return std::nullopt;
+  }
+  Bytes b;
+  b[0] = static_cast<uint8_t>(e);
+  for (int i = 1; i <= 5; i++) b[i] = static_cast<uint8_t>(kept >> (8 * (i - 1)));
+  b[5] = static_cast<uint8_t>((b[5] & 0x7F) | ((bits.signAndExponent & 0x8000) ? 0x80 : 0));
+  return b;
+}
+
+TEST_F(Real48Test, WideningSweepAgainstReference) {
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 2000000; i++) {
+    uint64_t r = random();
+    Bytes b;
+    for (int k = 0; k < 6; k++) b[k] = static_cast<uint8_t>(r >> (8 * k));
+    if (i % 16 == 0) b[0] = 0;  // zeros with stray bits
+    ASSERT_TRUE(SameBits(Real48ToExtended(Real48{b}), ReferenceWidening(b))) << std::hex << r;
+  }
+}
+
+// Exponents from below 2^-128 to beyond 2^127; significands that round up,
+// tie, carry out of 40 bits or just miss the carry; now and then any pattern
+// at all (subnormals, infinities, NaNs, unnormals).
+TEST_F(Real48Test, StoringSweepAgainstReference) {
+  const uint64_t below41st = (uint64_t(1) << 23) - 1;
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000000; i++) {
+    uint64_t significand = random() | Top;
+    uint16_t field = static_cast<uint16_t>(16254 - 2 + random() % 260);
+    switch (i % 8) {
+      case 1: significand |= below41st << 1 | 1; break;        // the 41st bit and all below
+      case 2: significand &= ~below41st; break;                // ties and exact values
+      case 3: significand |= ~below41st; break;                // carries out of 40 bits
+      case 4: significand = (significand | ~below41st) - (uint64_t(1) << 23); break;  // just misses
+    }
+    if (i % 64 == 5) {
+      significand = random();
+      field = static_cast<uint16_t>(random());
+    }
+    field |= (random() & 1) ? 0x8000 : 0;
+    Ext x = FromBits({significand, field});
+    std::optional<Bytes> expected = ReferenceStore(x);
+    if (!expected) {
+      ASSERT_EQ(StatusOf([&] { Stored(x); }), 205) << std::hex << significand << " " << field;
+      continue;
+    }
+    ASSERT_EQ(Stored(x), *expected) << std::hex << significand << " " << field;
   }
 }
 
