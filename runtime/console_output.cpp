@@ -1,5 +1,6 @@
 #include "runtime/console_output.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/error_stop.h"
@@ -24,15 +25,24 @@ void WriteOutAndTestBreak() {
   if (breakPending) BreakStop();
 }
 
+// Whole spans are copied; the stream is written out only when it is full
+// and another byte follows, so the hand-overs fall as with one byte at a time.
 void Append(const char* bytes, size_t count) {
-  for (size_t i = 0; i < count; i++) {
+  while (count > 0) {
     if (streamLength == ConsoleOutputCapacity) WriteOutAndTestBreak();
-    stream[streamLength++] = static_cast<uint8_t>(bytes[i]);
+    size_t n = std::min(count, ConsoleOutputCapacity - streamLength);
+    std::memcpy(stream + streamLength, bytes, n);
+    streamLength += n;
+    bytes += n;
+    count -= n;
   }
 }
 
 void AppendBlanks(int16_t width, size_t length) {
-  for (long n = long(width) - long(length); n > 0; n--) Append(" ", 1);
+  static constexpr char blanks[] = "                                ";
+  constexpr size_t span = sizeof blanks - 1;
+  for (long n = long(width) - long(length); n > 0; n -= long(span))
+    Append(blanks, n < long(span) ? size_t(n) : span);
 }
 
 // While an error is pending, and once the stream is closed, output writes
