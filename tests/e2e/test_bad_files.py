@@ -7,8 +7,10 @@ the program opens it read-only and never writes to it.
 import hashlib
 import os
 import resource
+import shutil
 import signal
 import stat
+import tempfile
 import unittest
 
 import ptyrun
@@ -96,9 +98,24 @@ class BadFiles(unittest.TestCase):
         os.chmod(self.path, 0)
         os.chmod(self.drive, 0o755)
         # Root reads whatever the permission bits say; the child drops to an
-        # ordinary user instead.
-        r = self.run_unchanged(preexec=as_nobody if os.geteuid() == 0 else None)
-        self.assertStopped(r, 5)
+        # ordinary user instead, running a copy of the binary that user can
+        # reach (the build tree may sit in a private directory).
+        if os.geteuid() != 0:
+            self.assertStopped(self.run_unchanged(), 5)
+            return
+        reachable = tempfile.mkdtemp(prefix="mnk-binary-")
+        try:
+            os.chmod(reachable, 0o755)
+            copy = os.path.join(reachable, "mnk")
+            shutil.copy(ptyrun.BINARY, copy)
+            os.chmod(copy, 0o755)
+            saved, ptyrun.BINARY = ptyrun.BINARY, copy
+            try:
+                self.assertStopped(self.run_unchanged(preexec=as_nobody), 5)
+            finally:
+                ptyrun.BINARY = saved
+        finally:
+            shutil.rmtree(reachable)
 
     def test_contents(self):
         cases = [
