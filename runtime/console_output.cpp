@@ -64,10 +64,8 @@ void PutInteger(int32_t value, int16_t width) {
   Append(text, length);
 }
 
-void PutReal(Ext value, int16_t width, int16_t decimals) {
+void PutField(const char* text, size_t length, int16_t width) {
   if (Silent()) return;
-  char text[FormatRealMax];
-  size_t length = FormatReal(value, decimals, text);
   AppendBlanks(width, length);
   Append(text, length);
 }

@@ -7,12 +7,28 @@
 #include <string_view>
 
 #include "runtime/arithmetic.h"
+#include "runtime/format_number.h"
 
 constexpr size_t ConsoleOutputCapacity = 128;
 
 void PutString(std::string_view text, int16_t width);
 void PutInteger(int32_t value, int16_t width);
-void PutReal(Ext value, int16_t width, int16_t decimals);
+
+// An item's text of `length` bytes, after the blanks that right-align it in
+// `width`; nothing while output is silent.
+void PutField(const char* text, size_t length, int16_t width);
+
+// Inline, with nothing between the caller's value and the formatting: an
+// extended value kept across a call, or copied by a function in between, is
+// read back from its ten-byte store in wider pieces, which wait for the store
+// to complete. The text is built even when output is silent; building it
+// changes nothing else.
+[[gnu::always_inline]] inline void PutReal(Ext value, int16_t width, int16_t decimals) {
+  char text[FormatRealMax];
+  size_t length = FormatReal(value, decimals, text);
+  PutField(text, length, width);
+}
+
 void PutLineEnd();  // CR LF, then the stream is written out
 
 // The end of a write statement: the stream is written out.

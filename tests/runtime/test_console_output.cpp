@@ -137,6 +137,21 @@ TEST_F(ConsoleOutputTest, FullBufferHandsOver128Bytes) {
   EXPECT_EQ(Shown(), std::string(199, ' ') + "y\r\n");
 }
 
+// A stream filled to the last byte is held until one more byte comes, even
+// when items of many sizes meet at the boundary; blanks and text alike.
+TEST_F(ConsoleOutputTest, ExactlyFullIsHeldUntilTheNextByte) {
+  PutString(std::string(100, 'a'), 0);
+  PutString("b", 28);  // 27 blanks and "b" end at byte 128
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{}));
+  PutInteger(12345, 0);
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128}));
+  PutString(std::string(123, 'c'), 0);  // 5 + 123: full again, held
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128}));
+  EndWriteStatement();
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 128}));
+  EXPECT_EQ(Shown(), std::string(100, 'a') + std::string(27, ' ') + "b12345" + std::string(123, 'c'));
+}
+
 TEST_F(ConsoleOutputTest, NothingIsWrittenWhileAnErrorIsPending) {
   PutString("a", 0);
   pendingIoError = 106;
