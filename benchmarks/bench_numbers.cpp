@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/least_squares.h"
+#include "runtime/console_output.h"
 #include "runtime/format_number.h"
 #include "runtime/parse_number.h"
 #include "runtime/real48.h"
@@ -225,6 +226,31 @@ void BM_TableRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TableRow)->Arg(2)->Arg(8);
+
+// The same row as the driver writes it, through the console output stream
+// into a sink that keeps nothing: the conversions, PutReal's padding and the
+// stream's copying and hand-over at each line end, as in the table of 32767
+// rows (x from 0 by 1, the polynomial 1 + 2x).
+void DiscardRow(const uint8_t*, size_t) {}
+
+void BM_ConsoleRow(benchmark::State& state) {
+  InitArithmetic();
+  SetConsoleSink(DiscardRow);
+  RealVector coeffs{};
+  coeffs[0] = ExtendedToReal48(Ext{1.0L});
+  coeffs[1] = ExtendedToReal48(Ext{2.0L});
+  const Real48 start{}, step = ExtendedToReal48(Ext{1.0L});
+  Real48 x = start;
+  for (auto _ : state) {
+    PutReal(Real48ToExtended(x), Width, Decimals);
+    PutReal(Real48ToExtended(EvalPolynomial(1, coeffs, x)), Width, Decimals);
+    PutLineEnd();
+    x = ExtendedToReal48(Real48ToExtended(x) + Real48ToExtended(step));
+    if (x.bytes[0] > 0x8F) x = start;  // from 32768 on
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ConsoleRow);
 
 // Random patterns across the whole Real48 range.
 const std::vector<Real48>& Patterns() {
