@@ -74,9 +74,8 @@ struct ExtendedBits {
 inline ExtendedBits BitsOf(const Ext& x) {
   ExtendedBits bits;
   std::memcpy(&bits.significand, &x.v, 8);
-  const char* top = reinterpret_cast<const char*>(&x.v) + 8;
   unsigned signAndExponent;
-  asm("movzwl %1, %0" : "=r"(signAndExponent) : "m"(*reinterpret_cast<const uint16_t*>(top)));
+  asm("movzwl 8+%1, %0" : "=r"(signAndExponent) : "m"(x.v));
   bits.signAndExponent = static_cast<uint16_t>(signAndExponent);
   return bits;
 }
