@@ -14,7 +14,10 @@
 
 #include "runtime/arithmetic.h"
 
-struct Real48 {
+// Aligned to two bytes: the compiler then moves a Real48 held in a register
+// to memory and back in 16-bit pieces rather than single bytes, and the
+// widening's 16-bit loads meet stores of their own size or larger.
+struct alignas(2) Real48 {
   std::array<uint8_t, 6> bytes{};
   friend bool operator==(const Real48&, const Real48&) = default;
 };
@@ -28,12 +31,13 @@ struct Real48 {
 // an extended value in memory would stall the load. Loading a normal double
 // is exact and raises no flag.
 inline Ext Real48ToExtended(Real48 r) {
-  // Two loads of the sizes the stores used, never one wide load over them.
-  uint32_t low;
-  uint16_t high;
-  std::memcpy(&low, r.bytes.data(), 4);
-  std::memcpy(&high, r.bytes.data() + 4, 2);
-  uint64_t raw = low | uint64_t(high) << 32;
+  // Three 16-bit loads, never one wide load over narrower stores; from a
+  // register the compiler takes the bits as they are.
+  uint16_t w0, w1, w2;
+  std::memcpy(&w0, r.bytes.data(), 2);
+  std::memcpy(&w1, r.bytes.data() + 2, 2);
+  std::memcpy(&w2, r.bytes.data() + 4, 2);
+  uint64_t raw = w0 | uint64_t(w1) << 16 | uint64_t(w2) << 32;
   uint64_t exponent = raw & 0xFF;
   uint64_t sign = raw >> 47;
   uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
