@@ -45,11 +45,7 @@ std::optional<uint32_t> HexPattern(std::string_view digits) {
 
 std::optional<int32_t> ParseInteger(std::string_view text) {
   // 1. One optional sign.
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
+  bool negative = TakeSign(text);
   // 2, 3. Decimal within the signed range, or a 32-bit hexadecimal pattern.
   std::optional<uint32_t> magnitude =
       !text.empty() && text[0] == '$'

@@ -14,3 +14,12 @@ std::optional<int32_t> ParseInteger(std::string_view text);
 // within -4998..4998. Runs masked; fails on extended overflow; the caller's
 // floating-point state is as it was on return.
 std::optional<Ext> ParseReal(std::string_view text);
+
+// Both grammars start with one optional sign: takes it off the text and
+// tells whether it was "-".
+inline bool TakeSign(std::string_view& text) {
+  if (text.empty() || (text[0] != '+' && text[0] != '-')) return false;
+  bool negative = text[0] == '-';
+  text.remove_prefix(1);
+  return negative;
+}

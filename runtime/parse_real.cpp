@@ -124,11 +124,7 @@ std::optional<Ext> ExtendedValue(const Mantissa& m, int scale, bool negative) {
 
 std::optional<Ext> ParseReal(std::string_view text) {
   // 1. One optional sign.
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
+  bool negative = TakeSign(text);
   // 2-4. At least a digit or the point.
   Mantissa m = ReadMantissa(text);
   if (!m.any) return std::nullopt;
