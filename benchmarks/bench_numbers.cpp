@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "core/least_squares.h"
-#include "runtime/console_output.h"
-#include "runtime/format_number.h"
-#include "runtime/parse_number.h"
-#include "runtime/real48.h"
+#include "runtime/text/console_output.h"
+#include "runtime/numbers/format_number.h"
+#include "runtime/numbers/parse_number.h"
+#include "runtime/numbers/real48.h"
 
 namespace {
 constexpr int16_t Width = 10;

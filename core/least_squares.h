@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/real48.h"
+#include "runtime/numbers/real48.h"
 
 constexpr int PointCapacity = 9;
 constexpr int DegreeCapacity = PointCapacity - 1;

@@ -1,19 +1,13 @@
 // The data file "C:\данные.txt": its points, read once into xs and ys.
 #pragma once
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "core/least_squares.h"
-#include "runtime/text_source.h"
+#include "runtime/text/text_source.h"
 
 // The name the program knows the file by, in code page 866 bytes.
 constexpr std::string_view DataFileLiteral = "C:\x5C\xA4\xA0\xAD\xAD\xEB\xA5.txt";
-
-// The host path of a DOS name on drive C: (the current directory, or
-// MNK_DRIVE_C). The file name is matched without regard to case among the
-// directory's entries, whether they are named in UTF-8 or in code page 866.
-std::string HostPathOfDriveC(std::string_view dosName);
 
 // Opens the file read-only (it stays open to the end) and reads points
 // 0..lastIndex; missing data reads as (0, 0). Stops with the open's code,

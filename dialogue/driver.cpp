@@ -2,11 +2,11 @@
 
 #include "core/least_squares.h"
 #include "dialogue/data_file.h"
-#include "runtime/console.h"
-#include "runtime/console_output.h"
+#include "runtime/terminal/console.h"
+#include "runtime/text/console_output.h"
 #include "runtime/error_stop.h"
-#include "runtime/host.h"
-#include "runtime/standard_streams.h"
+#include "runtime/terminal/host.h"
+#include "runtime/terminal/host.h"
 
 namespace {
 // The program's texts, in code page 866.
@@ -102,6 +102,7 @@ void WaitForEnter() {
 void RunProgram() {
   KeepStandardStreamsOpen();
   InstallBreakRequestHandlers();
+  InstallErrorStop();
   InitArithmetic();
   StartConsole();
   ClearScreen();

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "runtime/console.h"
-#include "runtime/console_output.h"
+#include "runtime/terminal/console.h"
+#include "runtime/text/console_output.h"
 #include "runtime/error_stop.h"
-#include "runtime/host.h"
-#include "runtime/line_editor.h"
+#include "runtime/terminal/host.h"
+#include "runtime/terminal/line_editor.h"
 
 MemoryConsole memoryConsole;
 TextSource ConsoleInput;
@@ -81,6 +81,7 @@ void WriteBreakMark() {
 void DiscardTypedAheadKeys() { memoryConsole.keys = {}; }
 
 void InstallBreakRequestHandlers() {}
+void KeepStandardStreamsOpen() {}
 bool HostOpenTerminal(TerminalInfo&) { return true; }
 void HostWriteTerminal(const char*, size_t) {}
 void HostDisableAutowrap() {}

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/arithmetic.h"
+#include "runtime/numbers/arithmetic.h"
 
 #define FUZZ_CHECK(condition)                                                   \
   do {                                                                          \

@@ -29,10 +29,10 @@
 
 #include "fuzz_common.h"
 #include "runtime/error_stop.h"
-#include "runtime/format_number.h"
-#include "runtime/parse_number.h"
-#include "runtime/powers_of_ten.h"
-#include "runtime/real48.h"
+#include "runtime/numbers/format_number.h"
+#include "runtime/numbers/parse_number.h"
+#include "runtime/numbers/powers_of_ten.h"
+#include "runtime/numbers/real48.h"
 
 namespace {
 struct Stopped {

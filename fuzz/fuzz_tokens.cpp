@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "runtime/disk_text.h"
+#include "runtime/text/disk_text.h"
 #include "runtime/error_stop.h"
-#include "runtime/line_editor.h"
-#include "runtime/parse_number.h"
-#include "runtime/powers_of_ten.h"
-#include "runtime/text_source.h"
+#include "runtime/terminal/line_editor.h"
+#include "runtime/numbers/parse_number.h"
+#include "runtime/numbers/powers_of_ten.h"
+#include "runtime/text/text_source.h"
 
 namespace {
 enum Op : uint8_t { OpInteger, OpReal, OpSkip, OpClearError };

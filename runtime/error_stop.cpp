@@ -1,11 +1,10 @@
 #include "runtime/error_stop.h"
 
-#include "runtime/console.h"
-#include "runtime/console_output.h"
-#include "runtime/host.h"
-
-uint16_t pendingIoError = 0;
-std::atomic<bool> breakPending{false};
+#include "runtime/code_location.h"
+#include "runtime/numbers/arithmetic.h"
+#include "runtime/terminal/console.h"
+#include "runtime/text/console_output.h"
+#include "runtime/terminal/host.h"
 
 namespace {
 void WriteBytesOneByOne(const char* bytes, size_t count) {
@@ -44,11 +43,14 @@ EndHooks endHooks{WriteBytesOneByOne, ExitNow};
 }
 }  // namespace
 
+void InstallErrorStop() {
+  SetNumberStopHandler(ErrorStop);
+  SetConsoleBreakStop(BreakStop);
+}
+
 void CheckIoError() {
   if (pendingIoError != 0) [[unlikely]] {
-    auto returnAddress = static_cast<const char*>(__builtin_return_address(0));
-    extern const char __executable_start[];
-    ErrorStop(pendingIoError, static_cast<uint32_t>(returnAddress - __executable_start));
+    ErrorStop(pendingIoError, CodeLocation(__builtin_return_address(0)));
   }
 }
 

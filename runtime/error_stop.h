@@ -2,18 +2,15 @@
 // no message), ErrorStop (code and location, the "Runtime error " line) or
 // BreakStop (status 255 after "^C").
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-// The pending input/output error, 0 for none. Text-file operations do nothing
-// while it is set; CheckIoError turns it into the error stop.
-extern uint16_t pendingIoError;
+#include "runtime/run_flags.h"
 
-// Set asynchronously by the interrupt key; tested by the console after every
-// flush of its output and every key it takes.
-extern std::atomic<bool> breakPending;
-static_assert(std::atomic<bool>::is_always_lock_free, "breakPending is set from a signal handler");
+// Start-up: the layers below that may end the run (a fault of the number
+// layer, a break found by the console output stream) are given the end
+// sequence.
+void InstallErrorStop();
 
 // Called after every statement that opens, reads or writes a text file. The
 // location is the address this call returns to.

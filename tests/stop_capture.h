@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "runtime/arithmetic.h"
+#include "runtime/numbers/arithmetic.h"
 #include "runtime/error_stop.h"
 
 struct ProgramEnd {
@@ -20,6 +20,7 @@ inline std::string& StopMessage() {
 
 inline void InstallStopCapture() {
   StopMessage().clear();
+  InstallErrorStop();
   pendingIoError = 0;
   breakPending = false;
   SetEndHooks({[](const char* bytes, size_t count) { StopMessage().append(bytes, count); },

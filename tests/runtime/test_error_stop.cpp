@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runtime/console_output.h"
+#include "runtime/text/console_output.h"
 #include "stop_capture.h"
 
 namespace {

@@ -1,0 +1,332 @@
+// Real values to text: the fixed layout (c >= 0 decimals) and the floating
+// layout (-c significant digits, c < 0).
+//
+// Rounding contract: the value is first turned into 18 decimal digits by
+// extended arithmetic (a power-of-ten scaling, rounded to an integer, ties to
+// even), and that digit string, not the value, is then rounded half up at the
+// position the layout keeps: only the digit at that position decides. Both
+// roundings are visible in the text; neither is a correctly rounded decimal
+// conversion, and the text must not be produced by one.
+//
+// Speed: for every scaling exponent up to 63 (the whole Real48 range) those
+// extended roundings are reproduced exactly in integer arithmetic, and the
+// usual fixed layouts are rounded on the 18-digit number rather than on its
+// string; the x87 runs only for the far ends of the extended range.
+#include <cmath>
+#include <cstdint>
+
+#include "runtime/numbers/format_number.h"
+#include "runtime/numbers/powers_of_ten.h"
+#include "runtime/numbers/real48.h"
+
+namespace {
+constexpr int DigitCount = 18;
+constexpr int MaxDecimals = 18;  // the longest texts are 56 and 26 bytes
+constexpr int64_t LargestDigitString = 999999999999999999;
+
+// At most 18 digits; the digit at position j weighs 10^(exponent - j), and
+// positions past `length` read as 0.
+struct DigitString {
+  char digits[DigitCount];
+  int length;
+  int exponent;
+};
+
+char DigitAt(const DigitString& s, int j) { return j < s.length ? s.digits[j] : '0'; }
+
+// To an integer by the control word's rounding: nearest, ties to even.
+long double RoundToInteger(long double x) {
+  asm volatile("frndint" : "+t"(x));
+  return x;
+}
+
+// An integral value to int64; an infinity or NaN gives the x87's indefinite
+// integer, which is negative.
+int64_t StoreInteger(long double x) {
+  int64_t n;
+  asm volatile("fistpll %0" : "=m"(n) : "t"(x) : "st");
+  return n;
+}
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Nine digits of n < 10^9, two at a time from the right.
+void WriteNineDigits(uint32_t n, char* out) {
+  for (int i = 7; i > 0; i -= 2) {
+    uint32_t pair = n % 100;
+    n /= 100;
+    out[i] = DigitPairs[2 * pair];
+    out[i + 1] = DigitPairs[2 * pair + 1];
+  }
+  out[0] = static_cast<char>('0' + n);
+}
+
+// N of step 5 and the exponent D of its first digit.
+struct DigitNumber {
+  int64_t n;
+  int exponent;
+};
+
+// Steps 3 to 5 on the x87, for any finite nonzero |v|.
+DigitNumber DigitsByX87(long double magnitude, int d0) {
+  MaskedArithmetic masked;
+  // 3. Scale to 18 integer digits, ties to even.
+  long double w = RoundToInteger(ScaleByPowerOfTen(magnitude, static_cast<int16_t>(17 - d0)));
+  // 4. The estimate can be one too small.
+  DigitNumber d{0, d0};
+  if (w >= 1e18L) {
+    w = w / 10.0L;
+    d.exponent = d0 + 1;
+  }
+  // 5. An infinity or NaN, from outside the finite range, gives a negative
+  //    indefinite integer.
+  d.n = StoreInteger(RoundToInteger(w));
+  return d;
+}
+
+// Steps 3 to 5 in integers, with the same result bit for bit, when the
+// scaling is one ScaleFields serves; false otherwise. ScaleFields gives w of
+// step 3 exactly as the x87 does; what follows is exact integer work:
+// - to an integer, ties to even: the bits of w below its units decide, as
+//   frndint decides;
+// - w / 10 of step 4 has at most 61 integer bits, so its 64-bit rounding
+//   moves it by at most 2^-4, while its fraction r/10 lies at least 0.1
+//   from 1/2 and from the next integer unless r is 0 or 5, where it is
+//   exact: rounding the exact quotient half to even gives the same N.
+bool DigitsInIntegers(uint64_t significand, int e, int d0, DigitNumber& d) {
+  int scale = 17 - d0;
+  if (!(significand >> 63) || scale > FieldScaleLimit || scale < -FieldScaleLimit) return false;
+  ExtendedFields w = ScaleFields({significand, e - 63}, scale);
+  if (w.exponent > 0 || w.exponent <= -64) return false;  // keeps the shifts in range
+  uint64_t whole = w.significand;
+  if (w.exponent < 0) {
+    whole = w.significand >> -w.exponent;
+    uint64_t rest = w.significand << (64 + w.exponent);  // the fraction, left-aligned
+    constexpr uint64_t Half = uint64_t(1) << 63;
+    if (rest > Half || (rest == Half && (whole & 1))) whole++;
+  }
+  d = {static_cast<int64_t>(whole), d0};
+  if (whole >= 1000000000000000000) {
+    uint64_t q = whole / 10, r = whole % 10;
+    d = {static_cast<int64_t>(q + (r > 5 || (r == 5 && (q & 1)))), d0 + 1};
+  }
+  return true;
+}
+
+// Steps 2 to 5: N and D of a finite nonzero v.
+DigitNumber DigitNumberOf(Ext v, ExtendedBits bits) {
+  // 2. Decimal exponent estimate: floor(e * log10(2)), from below.
+  int e = (bits.signAndExponent & 0x7FFF) - 16383;
+  int d0 = (e * 1233) >> 12;
+  DigitNumber d;
+  if (!DigitsInIntegers(bits.significand, e, d0, d)) d = DigitsByX87(std::fabs(v.v), d0);
+  // 5. Only a value outside the finite range can leave 0..10^18-1; it
+  //    saturates.
+  if (d.n < 0 || d.n > LargestDigitString) d.n = LargestDigitString;
+  return d;
+}
+
+// Step 5's string: N with exactly 18 digits, leading zeros included.
+void WriteDigitString(DigitNumber d, DigitString& s) {
+  s.length = DigitCount;
+  s.exponent = d.exponent;
+  WriteNineDigits(static_cast<uint32_t>(d.n / 1000000000), s.digits);
+  WriteNineDigits(static_cast<uint32_t>(d.n % 1000000000), s.digits + 9);
+}
+
+// Step 7: keep k leading digits, half up on the digit at position k alone.
+void RoundDigits(DigitString& s, int k) {
+  if (k >= DigitCount) return;
+  if (k < 0) {
+    s.length = 0;
+    return;
+  }
+  bool up = s.digits[k] >= '5';
+  s.length = k;
+  if (!up) return;
+  int i = k - 1;
+  for (; i >= 0 && s.digits[i] == '9'; i--) s.digits[i] = '0';
+  if (i >= 0) {
+    s.digits[i]++;
+    return;
+  }
+  // The carry passed the first digit, or nothing was kept: a new leading 1.
+  s.digits[0] = '1';
+  s.length = 1;
+  s.exponent++;
+}
+
+// Step 8: [-] integer digits [. c decimals].
+size_t FixedLayout(const DigitString& s, bool negative, int c, char* out) {
+  char* p = out;
+  int d = s.exponent;
+  if (negative) *p++ = '-';
+  if (d < 0) *p++ = '0';
+  for (int j = 0; j <= d; j++) *p++ = DigitAt(s, j);
+  if (c > 0) {
+    *p++ = '.';
+    int zeros = d < 0 ? (-d - 1 < c ? -d - 1 : c) : 0;
+    for (int j = 0; j < zeros; j++) *p++ = '0';
+    int first = d < 0 ? 0 : d + 1;
+    for (int j = first; j < first + c - zeros; j++) *p++ = DigitAt(s, j);
+  }
+  return size_t(p - out);
+}
+
+constexpr uint64_t TenTo[20] = {1,
+                                10,
+                                100,
+                                1000,
+                                10000,
+                                100000,
+                                1000000,
+                                10000000,
+                                100000000,
+                                1000000000,
+                                10000000000,
+                                100000000000,
+                                1000000000000,
+                                10000000000000,
+                                100000000000000,
+                                1000000000000000,
+                                10000000000000000,
+                                100000000000000000,
+                                1000000000000000000,
+                                10000000000000000000u};
+
+// x / 10^j, each case a division by a constant, which the compiler does by
+// a multiplication: a division by a variable costs several times more.
+uint64_t DivideByTenTo(uint64_t x, int j) {
+  switch (j) {
+    case 0: return x;
+    case 1: return x / TenTo[1];
+    case 2: return x / TenTo[2];
+    case 3: return x / TenTo[3];
+    case 4: return x / TenTo[4];
+    case 5: return x / TenTo[5];
+    case 6: return x / TenTo[6];
+    case 7: return x / TenTo[7];
+    case 8: return x / TenTo[8];
+    case 9: return x / TenTo[9];
+    case 10: return x / TenTo[10];
+    case 11: return x / TenTo[11];
+    case 12: return x / TenTo[12];
+    case 13: return x / TenTo[13];
+    case 14: return x / TenTo[14];
+    case 15: return x / TenTo[15];
+    case 16: return x / TenTo[16];
+    case 17: return x / TenTo[17];
+    default: return x / TenTo[18];
+  }
+}
+
+// The number of decimal digits of x, at least 1.
+int DecimalLength(uint64_t x) {
+  // x has `estimate` or estimate + 1 digits, by its bit length.
+  int estimate = ((64 - __builtin_clzll(x | 1)) * 1233) >> 12;
+  return estimate + (x >= TenTo[estimate]) + (x == 0);
+}
+
+// The last `count` digits of x, leading zeros included, ending before `end`.
+void WriteDigitsBefore(uint64_t x, int count, char* end) {
+  for (; count >= 2; count -= 2, x /= 100) {
+    unsigned pair = static_cast<unsigned>(x % 100);
+    *--end = DigitPairs[2 * pair + 1];
+    *--end = DigitPairs[2 * pair];
+  }
+  if (count) *--end = static_cast<char>('0' + x % 10);
+}
+
+// Steps 7 and 8 when the fixed layout cuts the string at k <= 17 (every
+// magnitude below 10^13 with 4 decimals), on the number N instead of its
+// digits. The k kept digits, their last one weighing 10^-c, are the number
+// R = N / 10^(18 - k), cut, plus one when the digit at position k, alone,
+// is 5 or more; a carry past the first digit is R reaching 10^k, the new
+// leading 1 of step 7; k < 0 keeps nothing, R = 0. R written with at least
+// c + 1 digits is then the layout's digits: those before the last c are the
+// integer digits (a single 0 when D < 0, since then R < 10^c), the last c
+// are the decimals, zeros after the point included.
+size_t FixedFromNumber(uint64_t n, int k, bool negative, int c, char* out) {
+  uint64_t r = 0;
+  if (k >= 0) {
+    uint64_t withDecider = DivideByTenTo(n, DigitCount - 1 - k);
+    r = withDecider / 10 + (withDecider % 10 >= 5);
+  }
+  uint64_t whole = DivideByTenTo(r, c), fraction = r - whole * TenTo[c];
+  int wholeDigits = DecimalLength(whole);
+  char* p = out;
+  if (negative) *p++ = '-';
+  WriteDigitsBefore(whole, wholeDigits, p + wholeDigits);
+  p += wholeDigits;
+  if (c > 0) {
+    *p++ = '.';
+    WriteDigitsBefore(fraction, c, p + c);
+    p += c;
+  }
+  return size_t(p - out);
+}
+
+// Step 9: sign or blank, d[.ddd], E, sign, four exponent digits.
+size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
+  char* p = out;
+  *p++ = negative ? '-' : ' ';
+  *p++ = DigitAt(s, 0);
+  if (n >= 2) {
+    *p++ = '.';
+    for (int j = 1; j < n; j++) *p++ = DigitAt(s, j);
+  }
+  *p++ = 'E';
+  *p++ = s.exponent < 0 ? '-' : '+';
+  // The extended range keeps |D| below 4940.
+  unsigned d = static_cast<unsigned>(s.exponent < 0 ? -s.exponent : s.exponent);
+  for (int i = 3; i >= 0; i--, d /= 10) p[i] = static_cast<char>('0' + d % 10);
+  return size_t(p + 4 - out);
+}
+}  // namespace
+
+// Only a value that the integer steps do not serve runs on the x87, in the
+// masked environment, which restores the caller's modes and clears the flags
+// on leaving; the integer steps touch neither.
+size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
+  // More than 18 decimals or significant digits would show nothing new.
+  int c = c16 > MaxDecimals ? MaxDecimals : c16 < -MaxDecimals ? -MaxDecimals : c16;
+  // 1. The sign bit decides the sign; a zero exponent field is a zero.
+  ExtendedBits bits = BitsOf(v);
+  bool negative = bits.signAndExponent & 0x8000;
+  int exponentField = bits.signAndExponent & 0x7FFF;
+  DigitString s{{}, 0, 0};
+  if (exponentField != 0) {
+    // 2-5. N and the exponent of its first digit.
+    DigitNumber d = DigitNumberOf(v, bits);
+    // The fixed layout cutting within the 18 digits, in integers.
+    if (c >= 0 && d.exponent + 1 + c < DigitCount)
+      return FixedFromNumber(uint64_t(d.n), d.exponent + 1 + c, negative, c, out);
+    WriteDigitString(d, s);
+    // 6. Too many integer digits for the fixed layout.
+    if (c >= 0 && s.exponent >= 36) c = -MaxDecimals;
+    // 7. Round the string where the layout cuts it.
+    RoundDigits(s, c >= 0 ? s.exponent + 1 + c : -c);
+  }
+  // 8, 9.
+  return c >= 0 ? FixedLayout(s, negative, c, out) : FloatingLayout(s, negative, -c, out);
+}
+
+// Signed 32-bit integers to decimal text: "-" for negatives, no leading zeros.
+// The magnitude is taken in unsigned arithmetic, so -2147483648 needs no
+// special case.
+size_t FormatInteger(int32_t v, char out[FormatIntegerMax]) {
+  uint32_t magnitude = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  char reversed[10];
+  int count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  size_t length = 0;
+  if (v < 0) out[length++] = '-';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
+}

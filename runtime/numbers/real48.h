@@ -1,0 +1,88 @@
+// Real48: the six-byte floating type of every stored number.
+//
+//   byte 0      exponent, biased by 129; 0 means the value is zero
+//   bytes 1..5  39-bit fraction below a hidden leading 1, least significant
+//               byte first; bit 7 of byte 5 is the sign
+//
+// 40 significant bits, magnitudes from 2^-128 to (2 - 2^-39) * 2^126; no
+// negative zero, no subnormals, infinities or NaNs.
+#pragma once
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/numbers/arithmetic.h"
+
+// Aligned to two bytes: the compiler then moves a Real48 held in a register
+// to memory and back in 16-bit pieces rather than single bytes, and the
+// widening's 16-bit loads meet stores of their own size or larger.
+struct alignas(2) Real48 {
+  std::array<uint8_t, 6> bytes{};
+  friend bool operator==(const Real48&, const Real48&) = default;
+};
+
+// Exact widening: a zero exponent byte gives +0 whatever the other bytes hold.
+//
+// Every Real48 is exactly a double (40 significant bits, exponents well
+// inside the double's range), so the double's bits are built in an integer
+// register and loaded: one 8-byte store and one 8-byte load of the same
+// address, which store forwarding serves, where assembling the ten bytes of
+// an extended value in memory would stall the load. Loading a normal double
+// is exact and raises no flag.
+inline Ext Real48ToExtended(Real48 r) {
+  // Three 16-bit loads, never one wide load over narrower stores; from a
+  // register the compiler takes the bits as they are.
+  uint16_t w0, w1, w2;
+  std::memcpy(&w0, r.bytes.data(), 2);
+  std::memcpy(&w1, r.bytes.data() + 2, 2);
+  std::memcpy(&w2, r.bytes.data() + 4, 2);
+  uint64_t raw = w0 | uint64_t(w1) << 16 | uint64_t(w2) << 32;
+  uint64_t exponent = raw & 0xFF;
+  uint64_t sign = raw >> 47;
+  uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
+  // Bias 129 becomes the double's 1023; the 39 fraction bits go to its top.
+  uint64_t bits = sign << 63 | (exponent + (1023 - 129)) << 52 | fraction << 13;
+  if (exponent == 0) bits = 0;
+  return Ext{static_cast<long double>(std::bit_cast<double>(bits))};
+}
+
+// The six bytes of the Real48 that x rounds to, in the low 48 bits, byte 0
+// lowest; from 2^127 - 2^86 on it stops with 205 at its call site.
+[[gnu::noinline]] uint64_t Real48BitsOf(Ext x);
+
+// Rounds to 40 bits, ties away from zero on the 41st bit; magnitudes below
+// 2^-128 (and -0) become six zero bytes; from 2^127 - 2^86 on it stops with
+// 205 at the caller. Always inlined, so that the stop's location, the
+// return address of Real48BitsOf, lies in the caller; the bytes travel in a
+// register, which keeps the store from being split into single bytes.
+[[gnu::always_inline]] inline Real48 ExtendedToReal48(Ext x) {
+  uint64_t raw = Real48BitsOf(x);
+  Real48 r;
+  std::memcpy(r.bytes.data(), &raw, 6);
+  return r;
+}
+
+// To the nearest integer, ties to even; a result outside the signed 32-bit
+// range stops with 207 at the caller.
+[[gnu::noinline]] int32_t RoundToInt32(Ext x);
+
+// The bit fields of an extended value, as the conversions see them.
+struct ExtendedBits {
+  uint64_t significand;  // explicit integer bit at the top
+  uint16_t signAndExponent;
+};
+// The sign and exponent are read with a load of their own two bytes: the
+// compiler would widen it to eight, past the end of the ten-byte store that
+// put the value in memory, and such a load waits until the store completes.
+inline ExtendedBits BitsOf(const Ext& x) {
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, &x.v, 8);
+  // The asm is told it reads the whole value, so it stays after any store of it.
+  const auto& top = *reinterpret_cast<const unsigned char(*)[2]>(reinterpret_cast<const unsigned char*>(&x.v) + 8);
+  unsigned signAndExponent;
+  asm("movzwl %1, %0" : "=r"(signAndExponent) : "m"(top), "m"(x.v));
+  bits.signAndExponent = static_cast<uint16_t>(signAndExponent);
+  return bits;
+}
+Ext FromBits(ExtendedBits bits);

@@ -1,0 +1,161 @@
+// The console: the screen on the controlling terminal, its keyboard, and the
+// console input stream. The logic lives in the screen, key decoder and line
+// editor modules; this file only wires them to the host layer.
+#include "runtime/terminal/console.h"
+
+#include <langinfo.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <string>
+
+#include "runtime/run_flags.h"
+#include "runtime/terminal/host.h"
+#include "runtime/terminal/key_decoder.h"
+#include "runtime/terminal/line_editor.h"
+#include "runtime/terminal/screen.h"
+#include "runtime/text/console_output.h"
+#include "runtime/text/disk_text.h"
+
+TextSource ConsoleInput;
+
+namespace {
+// The pause that tells a lone Esc from the start of an escape sequence.
+constexpr int EscapePauseMs = 50;
+
+TerminalInfo terminal;
+TerminalCharset charset;
+Screen screen;
+KeyDecoder decoder;
+LineEditor editor;
+std::string echo;  // the line editor's answer to one key
+bool inputClosed = false;
+bool started = false;  // the end sequence may run before the terminal is open
+
+// The terminal is read one byte at a time: what the program has not taken
+// stays in the terminal's queue, so keys typed past the last line the run
+// reads are left to the next program, as the keyboard buffer left them.
+uint8_t keyBytes[1];
+size_t keyPosition = 0, keyLength = 0;
+
+// Every call is one update of the terminal's output queue, or a few when
+// the bytes could outgrow it.
+void Show(const uint8_t* bytes, size_t count) {
+  constexpr size_t Part = TerminalQueueCapacity / ScreenBytesPerByte;
+  while (count > 0) {
+    size_t n = count < Part ? count : Part;
+    HostCommitTerminal(ScreenWrite(screen, bytes, n, HostTerminalSpace(n * ScreenBytesPerByte)));
+    bytes += n;
+    count -= n;
+  }
+}
+
+void Show(std::string_view bytes) { Show(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+
+// The terminal went away without a hang-up signal: end as for one.
+[[noreturn]] void TerminalGone() {
+  RestoreHost();
+  HostExit(255);
+}
+
+// The next key code from the keyboard. The break test comes after a key is
+// taken and before anyone acts on it; an interrupt also wakes the wait.
+uint8_t ReadKey() {
+  for (;;) {
+    while (keyPosition < keyLength) {
+      int key = KeyDecoderFeed(decoder, keyBytes[keyPosition++]);
+      if (breakPending) ConsoleBreakStop();
+      if (key != NoKey) return static_cast<uint8_t>(key);
+    }
+    int timeout = KeyDecoderWaitsForPause(decoder) ? EscapePauseMs : -1;
+    long n = HostReadTerminal(keyBytes, sizeof keyBytes, timeout);
+    if (n == -1) ConsoleBreakStop();
+    if (n < 0) TerminalGone();
+    keyPosition = 0;
+    keyLength = static_cast<size_t>(n);
+    if (n == 0) {  // the pause came: a lone Esc is a key like any other
+      int key = KeyDecoderPause(decoder);
+      if (breakPending) ConsoleBreakStop();
+      if (key != NoKey) return static_cast<uint8_t>(key);
+    }
+  }
+}
+
+// The refill of ConsoleInput: one edited line, with its CR LF.
+size_t ReadConsoleLine(TextSource& console) {
+  if (inputClosed) return 0;
+  LineEditorStart(editor);
+  bool done = false;
+  while (!done) {
+    echo.clear();
+    done = LineEditorKey(editor, ReadKey(), echo);
+    Show(echo);
+  }
+  // The line's end is on the screen before the program acts on the line,
+  // whatever that may wait for.
+  HostFlushTerminal();
+  console.data = editor.stored;
+  console.length = editor.lineLength;
+  console.position = 0;
+  return editor.lineLength;
+}
+
+void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
+
+// Without a controlling terminal (run from a service, a pipe into ssh, a
+// cron job) there is no console to hold the dialogue.
+[[noreturn]] void NoTerminal(int error) {
+  std::string line = "mnk: ";
+  if (error == ENXIO || error == ENODEV || error == ENOTTY)
+    line += "no controlling terminal: the program runs only in a terminal\n";
+  else
+    line += std::string("cannot use the terminal /dev/tty: ") + std::strerror(error) + "\n";
+  RestoreHost();
+  HostWriteStandardError(line.data(), line.size());
+  HostExit(1);
+}
+}  // namespace
+
+void StartConsole() {
+  if (!HostOpenTerminal(terminal)) NoTerminal(terminal.openError);
+  setlocale(LC_CTYPE, "");
+  BuildTerminalCharset(nl_langinfo(CODESET), charset);
+  screen.columns = terminal.columns;
+  screen.rows = terminal.rows;
+  screen.charset = &charset;
+  decoder.charset = &charset;
+  decoder.eraseKey = terminal.eraseKey;
+  decoder.typedAhead = terminal.typedAhead;
+  decoder.typedAheadEnterIsLineFeed = terminal.typedAheadEnterIsLineFeed;
+  HostDisableAutowrap();
+  ConsoleInput.refill = ReadConsoleLine;
+  SetConsoleSink(ShowStream);
+  SetBeforeDiskWait(FlushConsole);
+  started = true;
+}
+
+void ClearScreen() { HostCommitTerminal(ScreenClear(screen, HostTerminalSpace(ScreenClearBytes))); }
+
+void FlushConsole() { HostFlushTerminal(); }
+
+void DiscardPendingInput(TextSource& console) {
+  console.position = console.length;
+  LineEditorForgetRecall(editor);
+}
+
+void CloseConsoleInput() {
+  ConsoleInput.position = ConsoleInput.length;
+  inputClosed = true;
+}
+
+void WriteBreakMark() {
+  if (started) Show("^C\r\n");
+}
+
+void DiscardTypedAheadKeys() {
+  if (started) HostDiscardTerminalInput();
+  keyPosition = keyLength = 0;
+  decoder.state = KeyState::Ground;
+  decoder.typedAhead = 0;
+}

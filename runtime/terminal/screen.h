@@ -1,0 +1,46 @@
+// The screen's byte rules, applied over the program's own cursor.
+//
+// The program never lets the terminal decide where a byte lands: it keeps
+// its cursor here, the host turns the terminal's autowrap off, and the wrap
+// after the right column is a CR LF written by us. Every call puts the
+// terminal bytes of one update at `out` and returns their count; the caller
+// gives the room and writes them to the terminal.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/terminal/charset.h"
+
+struct Screen {
+  int columns = 80;  // the window: the terminal's size at start-up
+  int rows = 25;
+  int column = 0;    // the cursor, 0-based, within the window
+  int row = 0;
+  const TerminalCharset* charset = nullptr;  // the glyphs of the 256 bytes
+  // Whether the charset shows 20-7E as those very bytes, so that a run of
+  // them short of the right column is copied whole; worked out once for
+  // each charset the screen is given.
+  const TerminalCharset* plainChecked = nullptr;
+  bool plainAscii = false;
+};
+
+// The most terminal bytes one shown byte can take: its glyph and a wrap.
+constexpr size_t ScreenBytesPerByte = MaxGlyphBytes + 2;
+// The bytes of clearing the window.
+constexpr size_t ScreenClearBytes = 10;
+
+// Shows code page 866 bytes at the cursor:
+//   07 beeps; the cursor stays.
+//   08 moves left, except in the left column (never to the row above);
+//      nothing is erased.
+//   0D goes to the left column; 0A goes one row down, and in the bottom row
+//      the screen scrolls up instead (the new row takes default colours).
+//   Every other byte, 00-FF, is shown as its glyph and the cursor moves
+//   right; after the right column it goes to the start of the next row,
+//   scrolling in the bottom row.
+// out has room for count * ScreenBytesPerByte bytes.
+size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out);
+
+// Fills the window with blanks in the terminal's default colours and homes
+// the cursor.
+size_t ScreenClear(Screen& screen, char* out);

@@ -1,0 +1,100 @@
+#include "runtime/text/console_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/run_flags.h"
+#include "runtime/numbers/format_number.h"
+
+namespace {
+uint8_t stream[ConsoleOutputCapacity];
+size_t streamLength = 0;
+bool closed = false;
+
+void DiscardBytes(const uint8_t*, size_t) {}
+ConsoleSink sink = DiscardBytes;
+void LeaveBreakPending() {}
+void (*breakStop)() = LeaveBreakPending;
+
+void WriteOut() {
+  if (streamLength > 0) sink(stream, streamLength);
+  streamLength = 0;
+}
+
+// Every hand-over to the screen ends with the console's break test.
+void WriteOutAndTestBreak() {
+  WriteOut();
+  if (breakPending) breakStop();
+}
+
+// Whole spans are copied; the stream is written out only when it is full
+// and another byte follows, so the hand-overs fall as with one byte at a time.
+void Append(const char* bytes, size_t count) {
+  while (count > 0) {
+    if (streamLength == ConsoleOutputCapacity) WriteOutAndTestBreak();
+    size_t n = std::min(count, ConsoleOutputCapacity - streamLength);
+    std::memcpy(stream + streamLength, bytes, n);
+    streamLength += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
+void AppendBlanks(int16_t width, size_t length) {
+  static constexpr char blanks[] = "                                ";
+  constexpr size_t span = sizeof blanks - 1;
+  for (long n = long(width) - long(length); n > 0; n -= long(span))
+    Append(blanks, n < long(span) ? size_t(n) : span);
+}
+
+// While an error is pending, and once the stream is closed, output writes
+// nothing.
+bool Silent() { return pendingIoError != 0 || closed; }
+}  // namespace
+
+void PutString(std::string_view text, int16_t width) {
+  if (Silent()) return;
+  AppendBlanks(width, text.size());
+  Append(text.data(), text.size());
+}
+
+void PutInteger(int32_t value, int16_t width) {
+  if (Silent()) return;
+  char text[FormatIntegerMax];
+  size_t length = FormatInteger(value, text);
+  AppendBlanks(width, length);
+  Append(text, length);
+}
+
+void PutField(const char* text, size_t length, int16_t width) {
+  if (Silent()) return;
+  AppendBlanks(width, length);
+  Append(text, length);
+}
+
+void PutLineEnd() {
+  if (Silent()) return;
+  Append("\r\n", 2);
+  WriteOutAndTestBreak();
+}
+
+void EndWriteStatement() {
+  if (closed) return;
+  WriteOutAndTestBreak();
+}
+
+void SetConsoleBreakStop(void (*stop)()) { breakStop = stop; }
+
+void ConsoleBreakStop() { breakStop(); }
+
+void SetConsoleSink(ConsoleSink newSink) {
+  sink = newSink;
+  streamLength = 0;
+  closed = false;
+}
+
+bool CloseConsoleOutput() {
+  if (!closed) WriteOut();
+  closed = true;
+  return breakPending;
+}

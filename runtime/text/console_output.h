@@ -1,0 +1,49 @@
+// The console output stream: the bytes of Put* calls, held up to 128 at a
+// time and handed to the screen when full and at the end of every write
+// statement; after each hand-over a pending Ctrl-Break stops the run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/numbers/arithmetic.h"
+#include "runtime/numbers/format_number.h"
+
+constexpr size_t ConsoleOutputCapacity = 128;
+
+void PutString(std::string_view text, int16_t width);
+void PutInteger(int32_t value, int16_t width);
+
+// An item's text of `length` bytes, after the blanks that right-align it in
+// `width`; nothing while output is silent.
+void PutField(const char* text, size_t length, int16_t width);
+
+// Inline, with nothing between the caller's value and the formatting: an
+// extended value kept across a call, or copied by a function in between, is
+// read back from its ten-byte store in wider pieces, which wait for the store
+// to complete. The text is built even when output is silent; building it
+// changes nothing else.
+[[gnu::always_inline]] inline void PutReal(Ext value, int16_t width, int16_t decimals) {
+  char text[FormatRealMax];
+  size_t length = FormatReal(value, decimals, text);
+  PutField(text, length, width);
+}
+
+void PutLineEnd();  // CR LF, then the stream is written out
+
+// The end of a write statement: the stream is written out.
+void EndWriteStatement();
+
+// What ends the run when the console finds a break pending (after a
+// hand-over of this stream, after a key is taken): the program's break stop,
+// installed at start-up. Without one the break is left pending.
+void SetConsoleBreakStop(void (*breakStop)());
+void ConsoleBreakStop();
+
+// Where the stream's bytes go: the screen once the console is started.
+using ConsoleSink = void (*)(const uint8_t* bytes, size_t count);
+void SetConsoleSink(ConsoleSink sink);
+
+// Writes out what the stream holds (no break test) and closes it; the end
+// sequence's step 3. Returns whether a break is pending.
+bool CloseConsoleOutput();

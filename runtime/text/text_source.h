@@ -1,0 +1,43 @@
+// A readable text: the console's typed lines or a disk file, read by one set
+// of token rules.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "runtime/numbers/arithmetic.h"
+
+constexpr int IntegerTokenLimit = 32;
+constexpr int RealTokenLimit = 64;
+
+struct TextSource {
+  const uint8_t* data = nullptr;  // the buffered text: data[position..length)
+  size_t length = 0;
+  size_t position = 0;
+  bool ended = false;             // a refill delivered nothing; sticky
+  bool lineFeedEndsLine = false;  // disk text: a lone LF ends a line too
+  // Replaces the buffered text with the next bytes; returns how many (0 at
+  // the end of the data). Null: nothing beyond what is buffered.
+  size_t (*refill)(TextSource&) = nullptr;
+  int fd = -1;                    // a disk text's file
+  uint8_t* buffer = nullptr;      // a disk text's read buffer
+  size_t bufferSize = 0;
+};
+
+// Each reads one token (separators skipped, limit 32 or 64); an empty token
+// gives 0; a bad one gives 0 and sets pendingIoError to 106. While an error
+// is pending they return 0 at once and consume nothing.
+int32_t ReadInteger(TextSource& source);
+Ext ReadReal(TextSource& source);
+
+// Consumes up to and including the next CR (and an LF right after it; for a
+// disk text a lone LF also ends the line); stops before a 1A byte and at the
+// end of the data.
+void SkipToLineEnd(TextSource& source);
+
+// Text held in memory, for tests and tools: the bytes are not copied.
+TextSource MemoryText(std::string_view text);
+
+// Opens a file read-only as a disk text; on failure pendingIoError holds the
+// DOS code of the failure.
+void OpenDiskText(TextSource& source, const char* path);

@@ -1,0 +1,160 @@
+// The checked extended operations: one rounding to 64 bits each, in program
+// order, no fusing; invalid, zero-divide and overflow stop at the faulting
+// instruction; underflow and subnormal operands pass. Every operand arrives
+// through a volatile, so nothing here can be worked out at compile time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "runtime/numbers/real48.h"
+#include "number_stop_capture.h"
+
+namespace {
+using Limits = std::numeric_limits<long double>;
+
+Ext Opaque(long double v) {
+  volatile long double hidden = v;
+  return Ext{hidden};
+}
+
+unsigned short ControlWord() {
+  unsigned short cw;
+  asm volatile("fnstcw %0" : "=m"(cw));
+  return cw;
+}
+
+void SetControlWord(unsigned short cw) { asm volatile("fldcw %0" : : "m"(cw)); }
+
+unsigned short StatusWord() {
+  unsigned short sw;
+  asm volatile("fnstsw %0" : "=m"(sw));
+  return sw;
+}
+
+class ArithmeticTest : public NumberStopTest {};
+
+struct Fault {
+  const char* name;
+  char op;
+  long double a, b;
+  int code;
+};
+
+Ext Apply(char op, Ext a, Ext b) {
+  switch (op) {
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
+    default: return a / b;
+  }
+}
+
+TEST_F(ArithmeticTest, FaultsStopWithTheirCodes) {
+  const long double max = Limits::max();
+  const Fault cases[] = {
+      {"1 / 0", '/', 1, 0, 200},        {"-1 / 0", '/', -1, 0, 200},
+      {"1 / -0", '/', 1, -0.0L, 200},   {"0 / 0", '/', 0, 0, 207},
+      {"max * 2", '*', max, 2, 205},    {"max + max", '+', max, max, 205},
+      {"-max - max", '-', -max, max, 205}, {"big / tiny", '/', 1e4000L, 1e-4000L, 205},
+  };
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(StatusOf([&] { Apply(c.op, Opaque(c.a), Opaque(c.b)); }), c.code);
+    EXPECT_NE(LastNumberStop().location, 0u);
+  }
+}
+
+// The operations do not clear the flags before they run, so a stop that
+// is caught must not leave its fault behind for the next operation, nor may
+// an overflow inside a masked conversion.
+TEST_F(ArithmeticTest, NoFaultOutlivesItsStopOrItsMaskedConversion) {
+  EXPECT_EQ(StatusOf([] { Opaque(1) / Opaque(0); }), 200);
+  EXPECT_EQ(StatusOf([] { Opaque(2) + Opaque(3); }), -1);
+  {
+    MaskedArithmetic masked;
+    volatile long double max = Limits::max(), product = max * max;
+    EXPECT_TRUE(std::isinf(product));
+  }
+  Ext sum{};
+  EXPECT_EQ(StatusOf([&] { sum = Opaque(2) * Opaque(3); }), -1);
+  EXPECT_EQ(sum.v, 6.0L);
+}
+
+TEST_F(ArithmeticTest, UnderflowAndSubnormalsPassQuietly) {
+  const long double tiny = Limits::min(), least = Limits::denorm_min();
+  Ext subnormal{}, vanished{}, fromSubnormal{};
+  EXPECT_EQ(StatusOf([&] {
+              subnormal = Opaque(tiny) / Opaque(1024);
+              vanished = Opaque(least) / Opaque(4);
+              fromSubnormal = Opaque(least) * Opaque(3);
+            }),
+            -1);
+  EXPECT_EQ(subnormal.v, std::ldexp(tiny, -10));
+  EXPECT_EQ(std::fpclassify(subnormal.v), FP_SUBNORMAL);
+  EXPECT_EQ(vanished.v, 0.0L);
+  EXPECT_EQ(fromSubnormal.v, 3 * least);
+}
+
+TEST_F(ArithmeticTest, EachOperationRoundsToSixtyFourBitsTiesToEven) {
+  // With a 53-bit precision control these would lose the low bits.
+  EXPECT_EQ((Opaque(1 + 0x1p-60L) - Opaque(1)).v, 0x1p-60L);
+  // 1 + 2^-64 is a tie between 1 and 1 + 2^-63: the even one is 1.
+  EXPECT_EQ((Opaque(1) + Opaque(0x1p-64L)).v, 1.0L);
+  EXPECT_EQ((Opaque(1 + 0x1p-63L) + Opaque(0x1p-64L)).v, 1 + 0x1p-62L);
+  // Nearest, not truncation: 2/3 rounds up in its last bit.
+  EXPECT_EQ(BitsOf(Opaque(2) / Opaque(3)).significand, 0xAAAAAAAAAAAAAAABull);
+}
+
+TEST_F(ArithmeticTest, OperationsRunInProgramOrderWithoutFusing) {
+  // (2^64 + 1) rounds back to 2^64, so the difference is 0; reassociated it
+  // would be 1.
+  Ext big = Opaque(0x1p64L), one = Opaque(1);
+  EXPECT_EQ(((big + one) - big).v, 0.0L);
+  // (1 + 2^-32)^2 = 1 + 2^-31 + 2^-64 rounds to 1 + 2^-31 before the add;
+  // a fused multiply-add would keep the 2^-64.
+  Ext a = Opaque(1 + 0x1p-32L), c = Opaque(-(1 + 0x1p-31L));
+  EXPECT_EQ((a * a + c).v, 0.0L);
+  EXPECT_EQ(std::fmal(a.v, a.v, c.v), 0x1p-64L);
+}
+
+[[gnu::noinline]] void DivideHere(Ext a, Ext b) { (void)(a / b); }
+[[gnu::noinline]] void DivideThere(Ext a, Ext b) { (void)((a + a) / b); }
+
+TEST_F(ArithmeticTest, LocationNamesTheFaultingOperation) {
+  auto messageOf = [](void (*divide)(Ext, Ext)) {
+    StatusOf([&] { divide(Opaque(1), Opaque(0)); });
+    return LastNumberStop().location;
+  };
+  uint32_t first = messageOf(DivideHere);
+  EXPECT_EQ(messageOf(DivideHere), first);
+  EXPECT_NE(messageOf(DivideThere), first);
+}
+
+TEST_F(ArithmeticTest, InitArithmeticSetsNearestAndFullPrecision) {
+  SetControlWord(0x0E7F);  // toward zero, 53-bit precision
+  InitArithmetic();
+  EXPECT_EQ(BitsOf(Opaque(2) / Opaque(3)).significand, 0xAAAAAAAAAAAAAAABull);
+  EXPECT_EQ((Opaque(1 + 0x1p-60L) - Opaque(1)).v, 0x1p-60L);
+}
+
+// From other modes, and from the program's own (masked already, so the
+// control word is left alone): the flags are cleared either way.
+TEST_F(ArithmeticTest, MaskedArithmeticRestoresTheCallersModes) {
+  for (unsigned short callers : {0x0E7F, 0x037F}) {
+    SCOPED_TRACE(callers);
+    SetControlWord(callers);
+    {
+      MaskedArithmetic masked;
+      volatile long double one = 1, three = 3, zero = 0;
+      long double third = one / three;
+      EXPECT_EQ(BitsOf(Ext{third}).significand, 0xAAAAAAAAAAAAAAABull);
+      volatile long double infinite = one / zero;  // masked: no trap
+      EXPECT_TRUE(std::isinf(infinite));
+    }
+    EXPECT_EQ(ControlWord(), callers);
+    EXPECT_EQ(StatusWord() & 0x3F, 0);  // the fault flags are cleared
+  }
+  InitArithmetic();
+}
+}  // namespace

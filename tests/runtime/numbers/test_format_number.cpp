@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "runtime/numbers/format_number.h"
+#include "runtime/numbers/parse_number.h"
+#include "runtime/numbers/real48.h"
+
+namespace {
+class FormatRealTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitArithmetic(); }
+};
+
+std::string Format(Ext v, int16_t c) {
+  char out[FormatRealMax];
+  size_t length = FormatReal(v, c, out);
+  EXPECT_LE(length, FormatRealMax);
+  return std::string(out, length);
+}
+
+// A decimal as the program stores it: read, then rounded to Real48.
+Real48 Stored(const char* decimal) { return ExtendedToReal48(*ParseReal(decimal)); }
+Ext Widened(const char* decimal) { return Real48ToExtended(Stored(decimal)); }
+
+// The stored values of the console rows (test_console_output.cpp) whose
+// digits show the storage, from the exact nearest Real48 and from the exact
+// decimal of the pattern.
+TEST_F(FormatRealTest, StoredValuesAreTheNearestReal48) {
+  struct Case {
+    const char* value;
+    Real48 nearest;
+    const char* exactPrefix;
+  };
+  const Case cases[] = {
+      {"1234.56789", {{0x8B, 0xA6, 0x27, 0x2C, 0x52, 0x1A}}, "1.23456788999959826"},
+      {"0.00005", {{0x72, 0xE2, 0x58, 0x17, 0xB7, 0x51}}, "4.9999999999994493"},
+      {"0.0001", {{0x73, 0xE2, 0x58, 0x17, 0xB7, 0x51}}, "9.9999999999988986"},
+      {"0.99995", {{0x80, 0xA3, 0x23, 0xB9, 0xFC, 0x7F}}, "9.9995000000"},
+      {"9.99995", {{0x84, 0x3A, 0x92, 0xCB, 0xFF, 0x1F}}, "9.9999499999"},
+      {"1e18", {{0xBC, 0x76, 0x3A, 0x6B, 0x0B, 0x5E}}, "9.99999999999737856000"},
+      {"1e20", {{0xC3, 0xAC, 0xC5, 0xEB, 0x78, 0x2D}}, "9.9999999999948619776000"},
+      {"8.8e20", {{0xC6, 0x3E, 0x26, 0xD0, 0xD1, 0x3E}}, "8.80000000000406847488000"},
+      {"1e36", {{0xF8, 0xC9, 0x7B, 0xCE, 0x97, 0x40}}, "9.99999999999966543"},
+      {"1e37", {{0xFB, 0xBB, 0x1A, 0xC2, 0xBD, 0x70}}, "9.99999999999724757"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Stored(c.value), c.nearest) << c.value;
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%.30Le", Real48ToExtended(c.nearest).v);
+    EXPECT_EQ(std::string(exact).substr(0, std::string(c.exactPrefix).size()), c.exactPrefix) << c.value;
+  }
+}
+
+// The digit string is rounded on one digit, half up: no ties to even.
+TEST_F(FormatRealTest, OtherDecimalCounts) {
+  struct Case {
+    const char* value;
+    int16_t c;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"2.5", 0, "3"}, {"1.5", 0, "2"}, {"0.5", 0, "1"}, {"0.4", 0, "0"}, {"-0.4", 0, "-0"},
+      {"9.5", 0, "10"}, {"0", 0, "0"}, {"0.125", 2, "0.13"}, {"0.0625", 1, "0.1"},
+      {"0.00125", 2, "0.00"}, {"123.456", 18, "123.456000000005588000"},
+      {"1", -1, " 1E+0000"}, {"9.5", -1, " 1E+0001"}, {"-0.03125", -1, "-3E-0002"},
+      {"0", -1, " 0E+0000"}, {"0", -2, " 0.0E+0000"}, {"1.25", -2, " 1.3E+0000"},
+      {"-0.03125", -3, "-3.13E-0002"}, {"99999.99999", -5, " 1.0000E+0005"},
+      {"1", -18, " 1.00000000000000000E+0000"}, {"0", 0, "0"}, {"0", 6, "0.000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Format(Widened(c.value), c.c), c.text) << c.value << " " << c.c;
+}
+
+// When the estimate of D is one too small, step 4 divides the 19-digit
+// integer by ten; a quotient ending in .5 rounds to the even neighbour, up or
+// down. (Expected texts: tools/gen_powers_of_ten.py --check.)
+TEST_F(FormatRealTest, DivisionByTenTiesToEven) {
+  const std::pair<Real48, const char*> cases[] = {
+      {{{0xCA, 0xC6, 0x80, 0xD6, 0x17, 0x5E}}, " 1.63875795450372030E+0022"},  // ...0305 / 10
+      {{{0x91, 0xFA, 0x51, 0x87, 0xF1, 0x4A}}, " 1.03907057189226150E+0005"},  // ...1505 / 10
+      {{{0x3B, 0x33, 0xC7, 0xAF, 0xE2, 0x45}}, " 1.30949635751424234E-0021"},  // ...2335 / 10
+      {{{0x4F, 0x25, 0x11, 0xFC, 0x1F, 0x78}}, " 1.72171263348131934E-0015"},  // ...9345 / 10
+  };
+  for (const auto& [stored, text] : cases) EXPECT_EQ(Format(Real48ToExtended(stored), -18), text) << text;
+}
+
+// The sign is the sign bit, and more than 18 decimals or digits add nothing,
+// so no text outgrows the buffer.
+TEST_F(FormatRealTest, SignBitAndLongestTexts) {
+  EXPECT_EQ(Format(Ext{-0.0L}, 4), "-0.0000");
+  EXPECT_EQ(Format(Ext{-0.0L}, -3), "-0.00E+0000");
+  std::string longest = Format(Widened("-5e35"), 18);
+  EXPECT_EQ(longest.size(), FormatRealMax);
+  EXPECT_EQ(Format(Widened("-5e35"), INT16_MAX), longest);
+  EXPECT_EQ(Format(Widened("-1e37"), INT16_MIN).size(), 26u);
+  EXPECT_EQ(Format(Widened("-1e37"), INT16_MIN), Format(Widened("-1e37"), -18));
+}
+
+// Values beyond Real48 (formatting takes any extended value) keep the steps;
+// the expected texts come from tools/gen_powers_of_ten.py, which models every
+// step exactly.
+TEST_F(FormatRealTest, ExtendedValuesBeyondTheStoredRange) {
+  struct Case {
+    const char* name;
+    long double value;
+    int16_t c;
+    const char* text;
+  };
+  const Case cases[] = {
+      // Subnormals have a zero exponent field: they print as zero.
+      {"largest subnormal", 0x7FFFFFFFFFFFFFFFp-16445L, 4, "0.0000"},
+      {"-smallest subnormal", -0x1p-16445L, -2, "-0.0E+0000"},
+      // The correctly rounded 18 digits of the largest value end in 177.
+      {"largest", 0xFFFFFFFFFFFFFFFFp+16320L, 4, " 1.18973149535723176E+4932"},
+      {"smallest normal", 0x8000000000000000p-16445L, -18, " 3.36210314311209351E-4932"},
+      {"1e-20", 1e-20L, -2, " 1.0E-0020"},
+      // Up to D = 12 the fifth decimal alone decides (at D = 12 it is the
+      // 18th digit) ...
+      {"9999999999999.99995", 0x9184E729FFFFFFCCp-20L, 4, "10000000000000.0000"},
+      {"9999999999999.99994", 0x9184E729FFFFFFC1p-20L, 4, "9999999999999.9999"},
+      {"999999999999.99995", 0xE8D4A50FFFFFFCB9p-24L, 4, "1000000000000.0000"},
+      // ... from D = 13 on all 18 digits show, and zeros follow them.
+      {"12345678901234.56789", 0xB3A73CE2FF291614p-20L, 4, "12345678901234.5679"},
+      {"123456789012345.6789", 0xE0910C1BBEF35B99p-17L, 4, "123456789012345.6790"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Format(Ext{c.value}, c.c), c.text) << c.name;
+}
+
+// Formatting runs in its own floating-point environment and leaves the
+// caller's as it was, with no exception flag raised.
+TEST_F(FormatRealTest, KeepsTheCallersEnvironment) {
+  // Chop to 53 bits, invalid, zero-divide and overflow unmasked.
+  const unsigned short callers = 0x0E72;
+  unsigned short before = callers, after = 0, status = 0;
+  Ext big = Widened("1e20"), tiny = Widened("0.00005");
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(before));
+  std::string bigText = Format(big, 4), tinyText = Format(tiny, 4);
+  std::string huge = Format(Ext{0xFFFFFFFFFFFFFFFFp+16320L}, -18);
+  asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(after), "=m"(status));
+  InitArithmetic();
+  EXPECT_EQ(after, callers);
+  EXPECT_EQ(status & 0x3F, 0);
+  EXPECT_EQ(bigText, "99999999999948619800.0000");
+  EXPECT_EQ(tinyText, "0.0000");
+  EXPECT_EQ(huge, " 1.18973149535723176E+4932");
+}
+
+// A random Real48 with its exponent byte in [low, high].
+Real48 RandomReal48(std::mt19937_64& random, int low, int high) {
+  uint64_t bits = random();
+  Real48 r;
+  r.bytes[0] = static_cast<uint8_t>(low + int(bits % uint64_t(high - low + 1)));
+  for (int i = 1; i <= 5; i++) r.bytes[i] = static_cast<uint8_t>(bits >> (8 * i + 3));
+  return r;
+}
+
+// The exact decimal of a Real48 from the C library, a reference only: with
+// this many digits it prints the dyadic value in full.
+std::string ExactFixed(Ext v) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%.70Lf", v.v < 0 ? -v.v : v.v);
+  return text;
+}
+
+std::string FixedText(bool negative, uint64_t tenThousandths) {
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%04u", unsigned(tenThousandths % 10000));
+  return (negative ? "-" : "") + std::to_string(tenThousandths / 10000) + fraction;
+}
+
+// Below 10^13, four decimals are the exact value rounded half up at the
+// fifth decimal, which the exact fifth decimal alone decides. The printed
+// decision is taken on the 18-digit string instead, which lies within one
+// unit of its last digit from the exact value; the two disagree only when
+// that string was rounded up onto a tie: when the exact value's first 18
+// digits end, from the fifth decimal on, in a 4 and nothing but 9s. There,
+// rounding up is allowed too.
+void ExpectExactFourDecimals(Ext v) {
+  std::string exact = ExactFixed(v);
+  size_t point = exact.find('.');
+  std::string digits = exact.substr(0, point) + exact.substr(point + 1);
+  size_t fifth = point + 4;  // index of the fifth decimal in `digits`
+  uint64_t truncated = std::stoull(digits.substr(0, fifth));
+  uint64_t rounded = truncated + (digits[fifth] >= '5');
+  std::string expected = FixedText(std::signbit(v.v), rounded);
+  std::string got = Format(v, 4);
+  size_t first = digits.find_first_not_of('0');
+  bool nearTie = first <= fifth && fifth - first <= 17 && digits[fifth] == '4' &&
+                 digits.find_first_not_of('9', fifth + 1) >= first + 18;
+  if (nearTie && got == FixedText(std::signbit(v.v), rounded + 1)) return;
+  EXPECT_EQ(got, expected) << exact;
+}
+
+TEST_F(FormatRealTest, FourDecimalsFollowTheExactValueBelow1e13) {
+  std::mt19937_64 random(42);
+  for (int i = 0; i < 100000; i++)  // 2^-24 <= |v| < 2^43
+    ExpectExactFourDecimals(Real48ToExtended(RandomReal48(random, 129 - 24, 129 + 42)));
+  for (int i = 0; i < 20000; i++) {
+    // Exact ties at the fifth decimal (odd multiples of 1/32) round up.
+    long double tie = static_cast<long double>(random() % (uint64_t(1) << 34) * 2 + 1) / 32.0L;
+    ExpectExactFourDecimals(Real48ToExtended(ExtendedToReal48(Ext{random() % 2 ? -tie : tie})));
+    // The stored neighbours of decimal ties fall on either side of them.
+    long double near = (static_cast<long double>(random() % 10000000000) + 0.5L) / 100000.0L;
+    ExpectExactFourDecimals(Real48ToExtended(ExtendedToReal48(Ext{near})));
+  }
+}
+
+std::string FloatingText(bool negative, uint64_t digits, int exponent) {
+  if (digits == 1000000000000000000) digits /= 10, exponent++;
+  std::string all = std::to_string(digits);
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "E%c%04d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  return (negative ? "-" : " ") + all.substr(0, 1) + "." + all.substr(1) + tail;
+}
+
+// Across the whole Real48 range the 18-digit string lies within one unit of
+// its last digit from the exact value: it is the exact value's first 18
+// digits, or those plus one.
+TEST_F(FormatRealTest, EighteenDigitsWithinOneUnitEverywhere) {
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 100000; i++) {
+    Ext v = Real48ToExtended(RandomReal48(random, 1, 255));
+    char exact[160];
+    std::snprintf(exact, sizeof exact, "%.140Le", v.v < 0 ? -v.v : v.v);
+    std::string e(exact);
+    uint64_t truncated = std::stoull(e.substr(0, 1) + e.substr(2, 17));
+    int exponent = std::stoi(e.substr(e.find('e') + 1));
+    std::string got = Format(v, -18);
+    bool negative = std::signbit(v.v);
+    if (got == FloatingText(negative, truncated + 1, exponent)) continue;
+    EXPECT_EQ(got, FloatingText(negative, truncated, exponent)) << exact;
+  }
+}
+
+TEST(FormatIntegerTest, DecimalText) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "0"}, {2, "2"}, {-1, "-1"}, {10, "10"}, {32767, "32767"}, {-32768, "-32768"},
+      {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}, {1000000000, "1000000000"},
+  };
+  for (auto [v, text] : cases) {
+    char out[FormatIntegerMax];
+    EXPECT_EQ(std::string(out, FormatInteger(v, out)), text) << v;
+  }
+}
+}  // namespace

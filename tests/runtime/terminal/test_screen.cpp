@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/terminal/charset.h"
+#include "runtime/terminal/screen.h"
+
+namespace {
+// A small terminal as the host leaves it: autowrap off, output not
+// post-processed (LF only moves down). It understands just what the screen
+// may send; anything else fails the test.
+struct TerminalModel {
+  int columns, rows, column = 0, row = 0, beeps = 0;
+  std::vector<std::vector<std::string>> cells;
+
+  TerminalModel(int c, int r) : columns(c), rows(r) { Erase(); }
+  void Erase() { cells.assign(rows, std::vector<std::string>(columns, " ")); }
+  void Down() {
+    if (row < rows - 1) {
+      row++;
+      return;
+    }
+    cells.erase(cells.begin());
+    cells.emplace_back(columns, " ");
+  }
+  void Apply(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) i = Step(bytes, i);
+  }
+  size_t Step(const std::string& b, size_t i) {
+    for (const char* sequence : {"\x1b[m", "\x1b[H", "\x1b[2J"}) {
+      if (b.compare(i, std::strlen(sequence), sequence) != 0) continue;
+      if (sequence[2] == 'H') column = row = 0;
+      if (sequence[2] == '2') Erase();
+      return i + std::strlen(sequence);
+    }
+    switch (b[i]) {
+      case '\a': beeps++; return i + 1;
+      case '\b': if (column > 0) column--; return i + 1;
+      case '\r': column = 0; return i + 1;
+      case '\n': Down(); return i + 1;
+    }
+    EXPECT_GE(static_cast<unsigned char>(b[i]), 0x20) << "control byte sent at " << i;
+    size_t length = 1;  // one UTF-8 character
+    while (i + length < b.size() && (b[i + length] & 0xC0) == 0x80) length++;
+    cells[row][column] = b.substr(i, length);
+    if (column < columns - 1) column++;  // autowrap off: the last cell stays
+    return i + length;
+  }
+  std::string Row(int r) const {
+    std::string text;
+    for (const auto& cell : cells[r]) text += cell;
+    return text;
+  }
+};
+
+const TerminalCharset& Utf8Charset() {
+  static TerminalCharset charset = [] {
+    TerminalCharset c;
+    BuildTerminalCharset("UTF-8", c);
+    return c;
+  }();
+  return charset;
+}
+
+// The terminal bytes of one ScreenWrite call.
+std::string Written(Screen& screen, const std::string& bytes) {
+  std::vector<char> room(bytes.size() * ScreenBytesPerByte);
+  size_t n = ScreenWrite(screen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), room.data());
+  return std::string(room.data(), n);
+}
+
+// A screen and the terminal it draws on, side by side.
+struct ScreenTest : testing::Test {
+  Screen screen;
+  TerminalModel terminal{10, 4};
+  std::string out;
+
+  void SetUp() override {
+    screen.columns = 10;
+    screen.rows = 4;
+    screen.charset = &Utf8Charset();
+  }
+  void Write(const std::string& bytes) {
+    out = Written(screen, bytes);
+    terminal.Apply(out);
+    ASSERT_EQ(terminal.column, screen.column) << "cursors part after " << testing::PrintToString(bytes);
+    ASSERT_EQ(terminal.row, screen.row) << "cursors part after " << testing::PrintToString(bytes);
+  }
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < terminal.rows; r++) rows.push_back(terminal.Row(r));
+    return rows;
+  }
+};
+
+using Rows = std::vector<std::string>;  // what the terminal shows, row by row
+}  // namespace
+
+TEST_F(ScreenTest, AFullRowPutsTheCursorOnTheNextRow) {
+  Write("0123456789");
+  EXPECT_EQ(screen.column, 0);
+  EXPECT_EQ(screen.row, 1);
+  Write("\r\nab");
+  EXPECT_EQ(Shown(), (Rows{"0123456789", "          ", "ab        ", "          "}));
+}
+
+TEST_F(ScreenTest, BackspaceStopsAtTheLeftColumnAndErasesNothing) {
+  Write("abc\b\b\b\bX");
+  EXPECT_EQ(terminal.Row(0), "Xbc       ");
+  Write("\r\n0123456789AB\b\b\b\b\b");  // wrapped: the row above stays
+  EXPECT_EQ(screen.column, 0);
+  EXPECT_EQ(screen.row, 2);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\b'), 2);  // some terminals would go up
+  EXPECT_EQ(Shown(), (Rows{"Xbc       ", "0123456789", "AB        ", "          "}));
+}
+
+// The line editor's echo of removals on a line that wrapped: the row
+// above keeps its characters once the cursor is at the left edge.
+TEST_F(ScreenTest, RubbingOutAWrappedLineStopsAtTheLeftEdge) {
+  Write("0123456789AB");
+  for (int i = 0; i < 5; i++) Write("\b \b");
+  EXPECT_EQ(screen.column, 0);
+  EXPECT_EQ(screen.row, 1);
+  EXPECT_EQ(Shown(), (Rows{"0123456789", "          ", "          ", "          "}));
+}
+
+TEST_F(ScreenTest, TheBottomRowScrollsOnLineFeedAndOnWrap) {
+  Write("a\r\nb\r\nc\r\nd\r\ne");
+  EXPECT_EQ(Shown(), (Rows{"b         ", "c         ", "d         ", "e         "}));
+  Write("\rEEEEEEEEEE");  // filling the bottom row scrolls at once
+  EXPECT_EQ(screen.row, 3);
+  EXPECT_EQ(Shown(), (Rows{"c         ", "d         ", "EEEEEEEEEE", "          "}));
+  Write("\n\nx\nx");  // LF alone keeps the column
+  EXPECT_EQ(Shown(), (Rows{"          ", "          ", "x         ", " x        "}));
+}
+
+TEST_F(ScreenTest, LineFeedKeepsTheColumn) {
+  Write("ab\ncd");
+  EXPECT_EQ(Shown(), (Rows{"ab        ", "  cd      ", "          ", "          "}));
+}
+
+TEST_F(ScreenTest, ControlBytesAreShownAsPictures) {
+  Write(std::string("\x09\x0C\x1A\x1B\x7F\x00\xFF|", 8));
+  EXPECT_EQ(terminal.Row(0), "○♀→←⌂  |  ");
+  EXPECT_EQ(out, "○♀→←⌂  |");
+}
+
+TEST_F(ScreenTest, BellSoundsWithoutMoving) {
+  Write("a\ab");
+  EXPECT_EQ(terminal.beeps, 1);
+  EXPECT_EQ(terminal.Row(0), "ab        ");
+}
+
+TEST_F(ScreenTest, CyrillicGoesOutAsUtf8) {
+  Write("\x8C\x8D\x8A \xAF\xE0\xA8\xAC\xA5\xE0");  // МНК пример
+  EXPECT_EQ(out, "МНК пример\r\n");  // ten cells: the row is full
+  EXPECT_EQ(screen.column, 0);
+  EXPECT_EQ(screen.row, 1);
+}
+
+TEST_F(ScreenTest, ClearingBlanksTheWindowAndHomes) {
+  Write("abc\r\ndef");
+  char room[ScreenClearBytes];
+  out.assign(room, ScreenClear(screen, room));
+  terminal.Apply(out);
+  EXPECT_EQ(screen.column, 0);
+  EXPECT_EQ(screen.row, 0);
+  EXPECT_EQ(terminal.column, 0);
+  EXPECT_EQ(terminal.row, 0);
+  EXPECT_EQ(Shown(), (Rows(4, "          ")));
+}
+
+// Any mix of bytes keeps the program's cursor where the terminal's is.
+TEST_F(ScreenTest, CursorsNeverPart) {
+  std::mt19937 random(866);
+  const std::string frequent = "\r\n\b\b\b\a";
+  for (int round = 0; round < 2000; round++) {
+    std::string bytes;
+    for (int i = random() % 30; i > 0; i--)
+      bytes += random() % 3 == 0 ? frequent[random() % frequent.size()] : char(random() % 256);
+    Write(bytes);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Runs of plain ASCII are copied whole; byte by byte, with that shortcut
+// off, every byte must come out the same, in every column and across the
+// wrap, whatever bytes break the runs.
+TEST(ScreenPlainRuns, GiveTheBytesOfTheByteRules) {
+  std::mt19937 random(1251);
+  const std::string breakers = "\r\n\b\a\x7F\x1F\xE0\x8C";
+  for (int columns : {1, 2, 3, 10, 80}) {
+    Screen fast, slow;
+    fast.columns = slow.columns = columns;
+    fast.rows = slow.rows = 5;
+    fast.charset = slow.charset = &Utf8Charset();
+    slow.plainChecked = slow.charset;  // the shortcut off
+    slow.plainAscii = false;
+    for (int round = 0; round < 3000; round++) {
+      std::string bytes;
+      for (int i = random() % 200; i > 0; i--)
+        bytes += random() % 8 == 0 ? breakers[random() % breakers.size()] : char(0x20 + random() % 0x5F);
+      std::string expected;
+      for (char byte : bytes) expected += Written(slow, std::string(1, byte));
+      ASSERT_EQ(Written(fast, bytes), expected) << columns << " columns: " << testing::PrintToString(bytes);
+      ASSERT_EQ(fast.column, slow.column);
+      ASSERT_EQ(fast.row, slow.row);
+    }
+    EXPECT_TRUE(fast.plainAscii);
+  }
+}
+
+// A character set that does not show ASCII as itself (a glyph the set
+// lacks is "?") gets no shortcut.
+TEST(ScreenPlainRuns, OnlyWhereTheCharsetShowsAsciiAsItself) {
+  TerminalCharset odd = Utf8Charset();
+  odd.glyph['a'][0] = '?';
+  Screen screen;
+  screen.charset = &odd;
+  EXPECT_EQ(Written(screen, "banana"), "b?n?n?");
+  EXPECT_FALSE(screen.plainAscii);
+}

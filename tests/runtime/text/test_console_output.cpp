@@ -1,0 +1,260 @@
+// The console output stream: the blanks before each item, CR LF and the
+// hand-over at a line end, the 128-byte buffer, silence while an error is
+// pending, and the break test after every hand-over.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/text/console_output.h"
+#include "runtime/numbers/parse_number.h"
+#include "runtime/numbers/real48.h"
+#include "stop_capture.h"
+
+namespace {
+// Each hand-over to the screen, as one string.
+std::vector<std::string> handOvers;
+
+void Capture(const uint8_t* bytes, size_t count) {
+  handOvers.emplace_back(reinterpret_cast<const char*>(bytes), count);
+}
+
+std::string Shown() {
+  std::string all;
+  for (const std::string& piece : handOvers) all += piece;
+  return all;
+}
+
+std::vector<size_t> Sizes() {
+  std::vector<size_t> sizes;
+  for (const std::string& piece : handOvers) sizes.push_back(piece.size());
+  return sizes;
+}
+
+// The Real48 nearest to v, widened: what the program always writes.
+Ext Stored(long double v) {
+  volatile long double hidden = v;
+  return Real48ToExtended(ExtendedToReal48(Ext{hidden}));
+}
+
+class ConsoleOutputTest : public StopCaptureTest {
+ protected:
+  void SetUp() override {
+    StopCaptureTest::SetUp();
+    handOvers.clear();
+    SetConsoleSink(Capture);
+  }
+};
+
+struct Padded {
+  const char* text;
+  int16_t width;
+  std::string shown;
+};
+
+TEST_F(ConsoleOutputTest, PutStringPadsToTheWidthAndNeverCuts) {
+  const Padded cases[] = {
+      {"abc", 10, "       abc"}, {"abc", 4, " abc"}, {"abc", 3, "abc"}, {"abc", 2, "abc"},
+      {"abc", 0, "abc"},         {"abc", -5, "abc"}, {"", 3, "   "},   {"", 0, ""},
+      {"\r\n\x1A\xFF", 5, " \r\n\x1A\xFF"},  // bytes pass untranslated
+  };
+  for (const Padded& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + " width " + std::to_string(c.width));
+    handOvers.clear();
+    PutString(c.text, c.width);
+    EndWriteStatement();
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
+TEST_F(ConsoleOutputTest, PutIntegerPadsItsDecimalText) {
+  struct Case {
+    int32_t value;
+    int16_t width;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {2, 0, "2"},          {0, 0, "0"},         {-1, 0, "-1"},
+      {32767, 0, "32767"},  {-32768, 0, "-32768"}, {-2147483647 - 1, 0, "-2147483648"},
+      {42, 5, "   42"},     {-42, 3, "-42"},     {12345, 2, "12345"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    handOvers.clear();
+    PutInteger(c.value, c.width);
+    EndWriteStatement();
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
+TEST_F(ConsoleOutputTest, PutRealPadsItsText) {
+  struct Case {
+    long double value;
+    int16_t width, decimals;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, 10, 4, "    0.0000"},          {-1, 10, 4, "   -1.0000"},
+      {-12345.6789L, 10, 4, "-12345.6789"}, {1e37L, 10, 4, " 9.99999999999724758E+0036"},
+      {2.5L, 10, 0, "         3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<double>(c.value));
+    handOvers.clear();
+    PutReal(Stored(c.value), c.width, c.decimals);
+    EndWriteStatement();
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
+// Text is held until a line end or the end of the statement.
+TEST_F(ConsoleOutputTest, LineEndIsCrLfAndHandsOver) {
+  PutString("ab", 0);
+  PutString("c", 3);
+  EXPECT_TRUE(handOvers.empty());
+  PutLineEnd();
+  EXPECT_EQ(handOvers, std::vector<std::string>{"ab  c\r\n"});
+  PutLineEnd();
+  EXPECT_EQ(handOvers.back(), "\r\n");
+  // A coefficient line: the fields touch, their blanks the only separator.
+  PutReal(Stored(1), 10, 4);
+  PutReal(Stored(2), 10, 4);
+  PutLineEnd();
+  EXPECT_EQ(handOvers.back(), "    1.0000    2.0000\r\n");
+}
+
+TEST_F(ConsoleOutputTest, FullBufferHandsOver128Bytes) {
+  const std::string text(300, 'x');
+  PutString(text, 0);
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 128}));
+  EndWriteStatement();
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 128, 44}));
+  EXPECT_EQ(Shown(), text);
+
+  handOvers.clear();
+  PutString("y", 200);  // the blanks fill the buffer like any byte
+  PutLineEnd();
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 74}));
+  EXPECT_EQ(Shown(), std::string(199, ' ') + "y\r\n");
+}
+
+// A stream filled to the last byte is held until one more byte comes, even
+// when items of many sizes meet at the boundary; blanks and text alike.
+TEST_F(ConsoleOutputTest, ExactlyFullIsHeldUntilTheNextByte) {
+  PutString(std::string(100, 'a'), 0);
+  PutString("b", 28);  // 27 blanks and "b" end at byte 128
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{}));
+  PutInteger(12345, 0);
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128}));
+  PutString(std::string(123, 'c'), 0);  // 5 + 123: full again, held
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128}));
+  EndWriteStatement();
+  EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 128}));
+  EXPECT_EQ(Shown(), std::string(100, 'a') + std::string(27, ' ') + "b12345" + std::string(123, 'c'));
+}
+
+TEST_F(ConsoleOutputTest, NothingIsWrittenWhileAnErrorIsPending) {
+  PutString("a", 0);
+  pendingIoError = 106;
+  PutString("b", 5);
+  PutInteger(7, 0);
+  PutReal(Stored(1), 10, 4);
+  PutLineEnd();
+  EndWriteStatement();
+  EXPECT_EQ(Shown(), "a");  // held before the error, written at the statement's end
+}
+
+// The break test follows the hand-over: the text is shown, then the run
+// stops with 255 and no message.
+TEST_F(ConsoleOutputTest, BreakPendingAtAHandOverStops) {
+  struct Case {
+    const char* name;
+    void (*write)();
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {
+      {"line end", [] { PutString("ab", 0); PutLineEnd(); }, {4}},
+      {"end of statement", [] { PutString("ab", 0); EndWriteStatement(); }, {2}},
+      {"full buffer", [] { PutString(std::string(200, 'z'), 0); }, {128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetConsoleSink(Capture);
+    handOvers.clear();
+    int status = StatusOf([&] {
+      breakPending = true;
+      c.write();
+    });
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(Sizes(), c.sizes);
+    EXPECT_EQ(StopMessage(), "");
+    EXPECT_FALSE(breakPending);
+  }
+}
+}  // namespace
+
+namespace {
+// A decimal as the program stores it: read, then rounded to Real48, widened.
+Ext Widened(const char* decimal) { return Real48ToExtended(ExtendedToReal48(*ParseReal(decimal))); }
+
+const Real48 Smallest{{0x01, 0, 0, 0, 0, 0}};
+const Real48 Largest{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}};
+Real48 Negated(Real48 r) {
+  r.bytes[5] ^= 0x80;
+  return r;
+}
+
+// Each row as the console receives it from PutReal with width 10: the
+// blanks, then the text.
+TEST(PutRealTable, FourDecimalsOfStoredValues) {
+  struct Case {
+    const char* name;
+    Ext value;
+    int blanks;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"0", Widened("0"), 4, "0.0000"},
+      {"1", Widened("1"), 4, "1.0000"},
+      {"-1", Widened("-1"), 3, "-1.0000"},
+      {"0.5", Widened("0.5"), 4, "0.5000"},
+      {"10", Widened("10"), 3, "10.0000"},
+      {"1234.56789", Widened("1234.56789"), 1, "1234.5679"},
+      {"-1234.56789", Widened("-1234.56789"), 0, "-1234.5679"},
+      {"12345.6789", Widened("12345.6789"), 0, "12345.6789"},
+      {"-12345.6789", Widened("-12345.6789"), 0, "-12345.6789"},
+      {"0.03125", Widened("0.03125"), 4, "0.0313"},
+      {"-0.03125", Widened("-0.03125"), 3, "-0.0313"},
+      {"1.03125", Widened("1.03125"), 4, "1.0313"},
+      {"-0.00004", Widened("-0.00004"), 3, "-0.0000"},
+      {"0.00005", Widened("0.00005"), 4, "0.0000"},
+      {"0.00006", Widened("0.00006"), 4, "0.0001"},
+      {"0.0001", Widened("0.0001"), 4, "0.0001"},
+      {"2^-128", Real48ToExtended(Smallest), 4, "0.0000"},
+      {"-2^-128", Real48ToExtended(Negated(Smallest)), 3, "-0.0000"},
+      {"0.9999847412109375", Widened("0.9999847412109375"), 4, "1.0000"},
+      {"0.99995", Widened("0.99995"), 4, "1.0000"},
+      {"9.99995", Widened("9.99995"), 4, "9.9999"},
+      {"99999.99999", Widened("99999.99999"), 0, "100000.0000"},
+      {"-99999.99999", Widened("-99999.99999"), 0, "-100000.0000"},
+      {"123456789", Widened("123456789"), 0, "123456789.0000"},
+      {"1e18", Widened("1e18"), 0, "999999999999737856.0000"},
+      {"1e20", Widened("1e20"), 0, "99999999999948619800.0000"},
+      {"8.8e20", Widened("8.8e20"), 0, "880000000000406848000.0000"},
+      {"1e36", Widened("1e36"), 0, "999999999999966543000000000000000000.0000"},
+      {"1e37", Widened("1e37"), 0, " 9.99999999999724758E+0036"},
+      {"-1e37", Widened("-1e37"), 0, "-9.99999999999724758E+0036"},
+      {"largest", Real48ToExtended(Largest), 0, " 1.70141183460314489E+0038"},
+      {"-largest", Real48ToExtended(Negated(Largest)), 0, "-1.70141183460314489E+0038"},
+  };
+  InitArithmetic();
+  static std::string shown;
+  SetConsoleSink([](const uint8_t* bytes, size_t count) { shown.append(reinterpret_cast<const char*>(bytes), count); });
+  for (const Case& c : cases) {
+    shown.clear();
+    PutReal(c.value, 10, 4);
+    EndWriteStatement();
+    EXPECT_EQ(shown, std::string(c.blanks, ' ') + c.text) << c.name;
+  }
+}
+}  // namespace
