@@ -2,25 +2,24 @@
 
 #include "core/least_squares.h"
 #include "dialogue/data_file.h"
-#include "runtime/terminal/console.h"
-#include "runtime/text/console_output.h"
 #include "runtime/error_stop.h"
+#include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"
-#include "runtime/terminal/host.h"
+#include "runtime/text/console_output.h"
 
 namespace {
 // The program's texts, in code page 866.
 constexpr std::string_view Title = "\x8C\x8D\x8A";  // МНК
-constexpr std::string_view CountQuestion =           // Количество переменных :
+constexpr std::string_view CountQuestion =          // Количество переменных :
     "\x8A\xAE\xAB\xA8\xE7\xA5\xE1\xE2\xA2\xAE \xAF\xA5\xE0\xA5\xAC\xA5\xAD\xAD\xEB\xE5 :";
-constexpr std::string_view DegreeQuestion =          // Степень полинома (1<=m<=
+constexpr std::string_view DegreeQuestion =  // Степень полинома (1<=m<=
     "\x91\xE2\xA5\xAF\xA5\xAD\xEC \xAF\xAE\xAB\xA8\xAD\xAE\xAC\xA0 (1<=m<=";
 constexpr std::string_view DegreeQuestionEnd = "):";
-constexpr std::string_view CoefficientsTitle =       // Коэффициенты полинома
+constexpr std::string_view CoefficientsTitle =  // Коэффициенты полинома
     "\x8A\xAE\xED\xE4\xE4\xA8\xE6\xA8\xA5\xAD\xE2\xEB \xAF\xAE\xAB\xA8\xAD\xAE\xAC\xA0 ";
 constexpr std::string_view CoefficientsTitleEnd = " \xE1\xE2\xA5\xAF\xA5\xAD\xA8:";  // степени:
-constexpr std::string_view BoundsQuestion = "\x83\xE0\xA0\xAD\xA8\xE6\xEB \x95:";      // Границы Х:
-constexpr std::string_view StepQuestion = "\x98\xA0\xA3 \x95:";                        // Шаг Х:
+constexpr std::string_view BoundsQuestion = "\x83\xE0\xA0\xAD\xA8\xE6\xEB \x95:";  // Границы Х:
+constexpr std::string_view StepQuestion = "\x98\xA0\xA3 \x95:";                    // Шаг Х:
 
 // The run's state, all zero at start.
 int16_t lastIndex, degree, rowCount;

@@ -3,8 +3,8 @@
 #include "runtime/code_location.h"
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/terminal/console.h"
-#include "runtime/text/console_output.h"
 #include "runtime/terminal/host.h"
+#include "runtime/text/console_output.h"
 
 namespace {
 void WriteBytesOneByOne(const char* bytes, size_t count) {

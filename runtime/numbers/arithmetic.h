@@ -56,17 +56,16 @@ void SetNumberStopHandler(NumberStopHandler handler);
 // One x87 operation st(0) := st(0) OP st(1) with the status word read after
 // it. OP must be the non-popping form whose destination is st(0), which GNU
 // as encodes without operand reversal.
-#define MNK_X87_OP(insn, a, b)                                               \
-  ({                                                                         \
-    long double r_;                                                          \
-    unsigned short sw_;                                                      \
-    const char* at_;                                                         \
-    asm volatile("lea 1f(%%rip), %2\n1:\t" insn                              \
-                 " %%st(1), %%st\n\tfnstsw %%ax"                             \
-                 : "=t"(r_), "=a"(sw_), "=&r"(at_)                           \
-                 : "0"(a), "u"(b));                                          \
-    if (__builtin_expect(sw_ & FpStopMask, 0)) ArithmeticFault(sw_, at_);    \
-    Ext{r_};                                                                 \
+#define MNK_X87_OP(insn, a, b)                                                  \
+  ({                                                                            \
+    long double r_;                                                             \
+    unsigned short sw_;                                                         \
+    const char* at_;                                                            \
+    asm volatile("lea 1f(%%rip), %2\n1:\t" insn " %%st(1), %%st\n\tfnstsw %%ax" \
+                 : "=t"(r_), "=a"(sw_), "=&r"(at_)                              \
+                 : "0"(a), "u"(b));                                             \
+    if (__builtin_expect(sw_ & FpStopMask, 0)) ArithmeticFault(sw_, at_);       \
+    Ext{r_};                                                                    \
   })
 
 [[gnu::always_inline]] inline Ext operator+(Ext a, Ext b) { return MNK_X87_OP("fadd", a.v, b.v); }

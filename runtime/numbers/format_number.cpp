@@ -12,10 +12,11 @@
 // extended roundings are reproduced exactly in integer arithmetic, and the
 // usual fixed layouts are rounded on the 18-digit number rather than on its
 // string; the x87 runs only for the far ends of the extended range.
+#include "runtime/numbers/format_number.h"
+
 #include <cmath>
 #include <cstdint>
 
-#include "runtime/numbers/format_number.h"
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
 

@@ -12,11 +12,12 @@
 // token of up to 19 digits) and whose exponent minus its fraction digits
 // lies within 63 is worked out in integer arithmetic that rounds exactly as
 // those extended operations do; only the rest runs on the x87.
+#include "runtime/numbers/parse_number.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/powers_of_ten.h"
 
 namespace {
@@ -33,8 +34,8 @@ struct Mantissa {
   std::string_view text;  // the digits and the point
   uint64_t exact = 0;     // M, when `fits`
   int fractionDigits = 0;
-  bool any = false;       // a digit or the point was seen
-  bool fits = true;       // every digit step was exact in 64 bits
+  bool any = false;  // a digit or the point was seen
+  bool fits = true;  // every digit step was exact in 64 bits
 };
 
 // Steps 2 to 4: the digits, the point, the digits after it; consumes them.

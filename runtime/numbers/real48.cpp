@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-
 namespace {
 constexpr int ExtendedBias = 16383;
 constexpr int Real48Bias = 129;

@@ -79,7 +79,8 @@ inline ExtendedBits BitsOf(const Ext& x) {
   ExtendedBits bits;
   std::memcpy(&bits.significand, &x.v, 8);
   // The asm is told it reads the whole value, so it stays after any store of it.
-  const auto& top = *reinterpret_cast<const unsigned char(*)[2]>(reinterpret_cast<const unsigned char*>(&x.v) + 8);
+  const auto& top = *reinterpret_cast<const unsigned char(*)[2]>(
+      reinterpret_cast<const unsigned char*>(&x.v) + 8);
   unsigned signAndExponent;
   asm("movzwl %1, %0" : "=r"(signAndExponent) : "m"(top), "m"(x.v));
   bits.signAndExponent = static_cast<uint16_t>(signAndExponent);

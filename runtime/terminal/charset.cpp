@@ -96,7 +96,8 @@ void BuildKeys(TerminalCharset& charset, iconv_t fromTerminal) {
       unsigned char out[4];
       size_t outLength = sizeof out;
       if (Convert(fromTerminal, &in, 1, reinterpret_cast<char*>(out), outLength) && outLength == 4)
-        key = int16_t(Cp866FromUnicode(char32_t(out[0]) << 24 | out[1] << 16 | out[2] << 8 | out[3]));
+        key =
+            int16_t(Cp866FromUnicode(char32_t(out[0]) << 24 | out[1] << 16 | out[2] << 8 | out[3]));
     }
     charset.keyFromByte[byte] = key;
   }

@@ -51,7 +51,9 @@ void Show(const uint8_t* bytes, size_t count) {
   }
 }
 
-void Show(std::string_view bytes) { Show(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()); }
+void Show(std::string_view bytes) {
+  Show(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
 
 // The terminal went away without a hang-up signal: end as for one.
 [[noreturn]] void TerminalGone() {

@@ -69,7 +69,8 @@ void WriteCommittedBeforeEnd() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     pollfd ready = {terminalFd, POLLOUT, 0};
-    if (waited >= BreakRequestWaitMs || poll(&ready, 1, int(BreakRequestWaitMs - waited)) == 0) return;
+    if (waited >= BreakRequestWaitMs || poll(&ready, 1, int(BreakRequestWaitMs - waited)) == 0)
+      return;
   }
 }
 

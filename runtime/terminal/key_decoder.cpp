@@ -90,12 +90,9 @@ int KeyDecoderFeed(KeyDecoder& d, uint8_t byte) {
     if (byte == '\n' && d.typedAheadEnterIsLineFeed) byte = '\r';
   }
   switch (d.state) {
-    case KeyState::Ground:
-      return Ground(d, byte);
-    case KeyState::Utf8:
-      return Utf8(d, byte);
-    case KeyState::Escape:
-      return Escape(d, byte);
+    case KeyState::Ground: return Ground(d, byte);
+    case KeyState::Utf8: return Utf8(d, byte);
+    case KeyState::Escape: return Escape(d, byte);
     case KeyState::CsiFirst:
       // The Linux console's function keys: ESC [ [ A to ESC [ [ E.
       if (byte == '[') {

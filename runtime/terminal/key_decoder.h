@@ -36,9 +36,9 @@ struct KeyDecoder {
   bool typedAheadEnterIsLineFeed = false;
   // The decoding state.
   KeyState state = KeyState::Ground;
-  bool altPrefix = false;     // Escape: an ESC came right after an ESC
-  bool deliverUtf8 = false;   // Utf8: false while an Alt+character is dropped
-  int utf8Remaining = 0;      // Utf8: continuation bytes still to come
+  bool altPrefix = false;    // Escape: an ESC came right after an ESC
+  bool deliverUtf8 = false;  // Utf8: false while an Alt+character is dropped
+  int utf8Remaining = 0;     // Utf8: continuation bytes still to come
   char32_t codePoint = 0;
   uint8_t nextLow = 0x80, nextHigh = 0xBF;  // Utf8: the next byte's range
 };

@@ -26,10 +26,10 @@ constexpr int ConsoleLineLimit = 126;
 
 struct LineEditor {
   uint8_t stored[ConsoleLineLimit + 2] = {};  // the line, then earlier lines' rest
-  int end = 0;                // the line's end: characters typed so far
-  int recallLimit = 0;        // below it stored characters can be recalled
-  int nextRecallLimit = 0;    // the finished line's length, for the next line
-  size_t lineLength = 0;      // after Enter: the line with its CR LF
+  int end = 0;                                // the line's end: characters typed so far
+  int recallLimit = 0;                        // below it stored characters can be recalled
+  int nextRecallLimit = 0;                    // the finished line's length, for the next line
+  size_t lineLength = 0;                      // after Enter: the line with its CR LF
 };
 
 // A new line begins, empty, at the start of the stored text.

@@ -30,9 +30,7 @@ char* Glyph(Screen& screen, uint8_t byte, char* out) {
 
 char* WriteByte(Screen& screen, uint8_t byte, char* out) {
   switch (byte) {
-    case 0x07:
-      *out++ = '\a';
-      return out;
+    case 0x07: *out++ = '\a'; return out;
     case 0x08:
       // At the left column the terminal would not move either, but it is
       // not asked: some terminals wrap back onto the row above.
@@ -45,10 +43,8 @@ char* WriteByte(Screen& screen, uint8_t byte, char* out) {
       *out++ = '\r';
       screen.column = 0;
       return out;
-    case 0x0A:
-      return LineFeed(screen, out);
-    default:
-      return Glyph(screen, byte, out);
+    case 0x0A: return LineFeed(screen, out);
+    default: return Glyph(screen, byte, out);
   }
 }
 
@@ -88,7 +84,8 @@ size_t CopyPlainRun(const Screen& screen, const uint8_t* bytes, size_t count, ch
   if (room <= 0) return 0;
   if (count > size_t(room)) count = size_t(room);
   size_t n = 0;
-  for (uint64_t word; n + 8 <= count && AllPlain(word = Load8(bytes + n)); n += 8) std::memcpy(out + n, &word, 8);
+  for (uint64_t word; n + 8 <= count && AllPlain(word = Load8(bytes + n)); n += 8)
+    std::memcpy(out + n, &word, 8);
   for (; n < count && IsPlain(bytes[n]); n++) out[n] = char(bytes[n]);
   return n;
 }

@@ -14,7 +14,7 @@
 struct Screen {
   int columns = 80;  // the window: the terminal's size at start-up
   int rows = 25;
-  int column = 0;    // the cursor, 0-based, within the window
+  int column = 0;  // the cursor, 0-based, within the window
   int row = 0;
   const TerminalCharset* charset = nullptr;  // the glyphs of the 256 bytes
   // Whether the charset shows 20-7E as those very bytes, so that a run of

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/run_flags.h"
 #include "runtime/numbers/format_number.h"
+#include "runtime/run_flags.h"
 
 namespace {
 uint8_t stream[ConsoleOutputCapacity];

@@ -61,13 +61,21 @@ int OpenReadOnly(const char* path) {
 uint16_t DosErrorCode(int error, DiskCall call) {
   switch (error) {
     case ENOENT: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: return 5;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY: return 5;
     case EBADF: return 6;
     case ENOMEM: return 8;
     case EINVAL: return 12;
-    case ENODEV: case ENXIO: return 15;
+    case ENODEV:
+    case ENXIO: return 15;
     case EIO: return call == DiskCall::Open ? 162 : 161;
     default: return 162;
   }

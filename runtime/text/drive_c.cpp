@@ -44,7 +44,10 @@ std::string HostPathOfDriveC(std::string_view dosName) {
   if (DIR* dir = opendir(directory.c_str())) {
     std::string match;
     while (dirent* entry = readdir(dir)) {
-      if (entry->d_name == exact) { match = exact; break; }
+      if (entry->d_name == exact) {
+        match = exact;
+        break;
+      }
       if (match.empty() && SameDosName(DosNameOf(entry->d_name), file)) match = entry->d_name;
     }
     closedir(dir);
@@ -54,4 +57,3 @@ std::string HostPathOfDriveC(std::string_view dosName) {
   // whose failure gives the DOS code.
   return directory + "/" + found;
 }
-

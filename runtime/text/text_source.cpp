@@ -12,8 +12,8 @@
 // is used up, so a long run of blanks is passed at memory speed.
 #include "runtime/text/text_source.h"
 
-#include "runtime/run_flags.h"
 #include "runtime/numbers/parse_number.h"
+#include "runtime/run_flags.h"
 
 namespace {
 constexpr uint8_t EndOfDataMark = 0x1A;
@@ -55,7 +55,7 @@ size_t CollectToken(TextSource& source, size_t limit, char* token) {
     const uint8_t* p = source.data + source.position;
     const uint8_t* end = source.data + source.length;
     // Separators and 1A both lie at or below 20.
-    while (p < end && length < limit && *p > 0x20) token[length++] = static_cast<char>(*p++);
+    while (p < end && length < limit && (*p > 0x20)) token[length++] = static_cast<char>(*p++);
     source.position = static_cast<size_t>(p - source.data);
     if (p < end) break;
   }

@@ -19,8 +19,8 @@ struct TextSource {
   // Replaces the buffered text with the next bytes; returns how many (0 at
   // the end of the data). Null: nothing beyond what is buffered.
   size_t (*refill)(TextSource&) = nullptr;
-  int fd = -1;                    // a disk text's file
-  uint8_t* buffer = nullptr;      // a disk text's read buffer
+  int fd = -1;                // a disk text's file
+  uint8_t* buffer = nullptr;  // a disk text's read buffer
   size_t bufferSize = 0;
 };
 
