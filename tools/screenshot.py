@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Makes docs/screenshot.png: a real run of mnk in a terminal, as a picture.
 
-The program runs in a private tmux server through the end-to-end harness
+The run fits a parabola to the sample points of data/данные.txt. The program
+runs in a private tmux server through the end-to-end harness
 (tests/e2e/harness.py); the pane's text and cursor are captured while the
 program waits for the final Enter, and drawn in a monospaced font.
 
@@ -23,9 +24,9 @@ FONT_SIZE = 16
 BACKGROUND, FOREGROUND, CURSOR = (24, 26, 33), (214, 218, 224), (150, 200, 120)
 PADDING = 14
 
-# Five measured points that a parabola fits well; the x and y of a record
-# stand on one line, a comment after them, lines ended by LF.
-DATA = (b"0  1.1\n1  2.9\n2  9.2   the middle point\n3 19.1\n4 32.8\n")
+# The sample shipped in data/: five measured points that a parabola fits well.
+with open(os.path.join(ROOT, "data", "данные.txt"), "rb") as f:
+    DATA = f.read()
 ANSWERS = ["5", "2", "0 4", "0.5"]
 
 
