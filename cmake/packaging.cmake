@@ -64,7 +64,7 @@ if(CMAKE_OBJCOPY)
 endif()
 
 set(CPACK_PACKAGE_NAME mnk)
-set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${MNK_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "least-squares polynomial fit of measured points, with a table")

@@ -8,12 +8,15 @@
 namespace {
 std::string dataFileName;  // at most 50 characters, as the DOS string held
 TextSource dataFile;
+const char* dataFilePath = nullptr;  // null: "C:\данные.txt" on drive C:
 }  // namespace
+
+void SetDataFilePath(const char* path) { dataFilePath = path; }
 
 void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
   // 1. Bind and open read-only; the file must exist even for no points.
   dataFileName = DataFileLiteral;
-  OpenDiskText(dataFile, HostPathOfDriveC(dataFileName).c_str());
+  OpenDiskText(dataFile, dataFilePath ? dataFilePath : HostPathOfDriveC(dataFileName).c_str());
   CheckIoError();
   // 2. With no points asked for, nothing is read.
   // 3. x, then y and the rest of its line, each statement checked. The

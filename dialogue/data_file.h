@@ -9,6 +9,10 @@
 // The name the program knows the file by, in code page 866 bytes.
 constexpr std::string_view DataFileLiteral = "C:\x5C\xA4\xA0\xAD\xAD\xEB\xA5.txt";
 
+// The points come from this host path, as given, instead (the command
+// line's DATAFILE).
+void SetDataFilePath(const char* path);
+
 // Opens the file read-only (it stays open to the end) and reads points
 // 0..lastIndex; missing data reads as (0, 0). Stops with the open's code,
 // 106 for a bad number, 205 for one too large, 201 past the arrays.

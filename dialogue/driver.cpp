@@ -1,7 +1,11 @@
 #include "dialogue/driver.h"
 
+#include <cstring>
+#include <string>
+
 #include "core/least_squares.h"
 #include "dialogue/data_file.h"
+#include "dialogue/table_export.h"
 #include "runtime/error_stop.h"
 #include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"
@@ -36,6 +40,7 @@ void AskCountAndDegree() {
   PutString(CountQuestion, 0);
   EndWriteStatement();
   CheckIoError();
+  SetConsoleQuestion(CountQuestion);
   int16_t count = Low16(ReadInteger(ConsoleInput));
   CheckIoError();
   lastIndex = Low16(count - 1);
@@ -44,6 +49,8 @@ void AskCountAndDegree() {
   PutString(DegreeQuestionEnd, 0);
   EndWriteStatement();
   CheckIoError();
+  SetConsoleQuestion(std::string(DegreeQuestion) + std::to_string(lastIndex) +
+                     std::string(DegreeQuestionEnd));
   degree = Low16(ReadInteger(ConsoleInput));
   CheckIoError();
 }
@@ -67,12 +74,14 @@ void AskTableBounds() {
   PutString(BoundsQuestion, 0);
   PutLineEnd();
   CheckIoError();
+  SetConsoleQuestion(BoundsQuestion);
   xLow = ExtendedToReal48(ReadReal(ConsoleInput));
   xHigh = ExtendedToReal48(ReadReal(ConsoleInput));
   CheckIoError();
   PutString(StepQuestion, 0);
   PutLineEnd();
   CheckIoError();
+  SetConsoleQuestion(StepQuestion);
   xStep = ExtendedToReal48(ReadReal(ConsoleInput));
   CheckIoError();
 }
@@ -82,9 +91,15 @@ void WriteTable() {
   xCur = xLow;
   // Each row is one statement: x is written before the polynomial is
   // evaluated, so a value too large to store stops right after the x field.
+  // The two texts are kept for the table file: a row goes there whole,
+  // before the screen's line end, where a pending break stops the run.
   for (int row = 1; row <= rowCount; row++) {
-    PutReal(X(xCur), 10, 4);
-    PutReal(X(EvalPolynomial(degree, coeffs, xCur)), 10, 4);
+    char xText[FormatRealMax], pText[FormatRealMax];
+    size_t xLength = FormatReal(X(xCur), 4, xText);
+    PutField(xText, xLength, 10);
+    size_t pLength = FormatReal(X(EvalPolynomial(degree, coeffs, xCur)), 4, pText);
+    PutField(pText, pLength, 10);
+    if (TableExportOn()) ExportRow(xText, xLength, pText, pLength);
     PutLineEnd();
     CheckIoError();
     xCur = ExtendedToReal48(X(xCur) + X(xStep));
@@ -92,18 +107,56 @@ void WriteTable() {
 }
 
 void WaitForEnter() {
+  FlushTableExport();  // the whole table is in its file while the run waits
+  SetConsoleQuestion({});
   DiscardPendingInput(ConsoleInput);
   SkipToLineEnd(ConsoleInput);
   CheckIoError();
 }
+bool batchRun = false;
+
+// The run's last step with options: the table file's rows, a batch run's
+// last rows, then the process ends.
+[[noreturn]] void EndWithOptions(int status) {
+  FlushTableExport();
+  FinishBatchConsole();
+  HostExit(status);
+}
+
+// The table file is made before anything else: a path that cannot be
+// written ends the run at once, the terminal untouched.
+void OpenTableFile(const char* path) {
+  int error = OpenTableExport(path);
+  if (error == 0) return;
+  std::string line = std::string("mnk: cannot create the table file '") + path +
+                     "': " + std::strerror(error) + "\n";
+  HostWriteStandardError(line.data(), line.size());
+  HostExit(1);
+}
+
+void StartWithOptions(const RunOptions& options) {
+  if (options.dataFile) SetDataFilePath(options.dataFile);
+  if (options.tableFile) OpenTableFile(options.tableFile);
+  batchRun = options.batch;
+  if (!options.batch && !options.tableFile) return;
+  // A batch run's error line lands on its screen, at the cursor.
+  EndHooks hooks = DefaultEndHooks();
+  if (options.batch) hooks.writeStandardOutput = WriteAtCursor;
+  hooks.exitProcess = EndWithOptions;
+  SetEndHooks(hooks);
+}
 }  // namespace
 
-void RunProgram() {
+void RunProgram(const RunOptions& options) {
   KeepStandardStreamsOpen();
   InstallBreakRequestHandlers();
   InstallErrorStop();
   InitArithmetic();
-  StartConsole();
+  StartWithOptions(options);
+  if (batchRun)
+    StartBatchConsole(EndProgram);
+  else
+    StartConsole();
   ClearScreen();
   PutString(Title, 0);
   PutLineEnd();
@@ -113,6 +166,7 @@ void RunProgram() {
   BuildNormalSystem(lastIndex, degree, xs, ys, normalSystem);
   SolveSystem(degree, normalSystem, coeffs);
   WriteCoefficients();
+  ExportCoefficients(degree, coeffs);
   AskTableBounds();
   WriteTable();
   WaitForEnter();

@@ -2,5 +2,8 @@
 // to the final Enter.
 #pragma once
 
+#include "dialogue/command_line.h"
+
 // Start-up (handlers, arithmetic, console), then the run. Ends the process.
-[[noreturn]] void RunProgram();
+// The default options are the program's run, unchanged.
+[[noreturn]] void RunProgram(const RunOptions& options = {});

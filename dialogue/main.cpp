@@ -1,3 +1,4 @@
+#include "dialogue/command_line.h"
 #include "dialogue/driver.h"
 
-int main() { RunProgram(); }
+int main(int argc, char** argv) { RunProgram(ParseCommandLine(argc, argv)); }

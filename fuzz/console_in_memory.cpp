@@ -64,6 +64,12 @@ void StartConsole() {
 
 void ClearScreen() { memoryConsole.screen += "<clear>"; }
 
+// The options are not fuzzed: the run is always the terminal's.
+void StartBatchConsole(void (*)(uint16_t)) { StartConsole(); }
+void SetConsoleQuestion(std::string_view) {}
+void WriteAtCursor(const char* bytes, size_t count) { memoryConsole.screen.append(bytes, count); }
+void FinishBatchConsole() {}
+
 void DiscardPendingInput(TextSource& console) {
   console.position = console.length;
   LineEditorForgetRecall(editor);

@@ -12,6 +12,7 @@
 
 #include "runtime/run_flags.h"
 #include "runtime/terminal/host.h"
+#include "runtime/terminal/host_batch.h"
 #include "runtime/terminal/key_decoder.h"
 #include "runtime/terminal/line_editor.h"
 #include "runtime/terminal/screen.h"
@@ -24,6 +25,26 @@ namespace {
 // The pause that tells a lone Esc from the start of an escape sequence.
 constexpr int EscapePauseMs = 50;
 
+// What the console needs of the host underneath it: the terminal's, or a
+// batch run's (standard input and output).
+struct ConsoleHost {
+  char* (*space)(size_t count);
+  void (*commit)(size_t count);
+  void (*clear)();
+  long (*read)(uint8_t* buffer, size_t capacity, int timeoutMs);
+  void (*flush)();
+  void (*discardInput)();
+};
+
+void ClearTerminal();
+
+constexpr ConsoleHost TerminalHost = {HostTerminalSpace, HostCommitTerminal,
+                                      ClearTerminal,     HostReadTerminal,
+                                      HostFlushTerminal, HostDiscardTerminalInput};
+constexpr ConsoleHost BatchHost = {HostBatchSpace,    HostBatchCommit, HostBatchClear,
+                                   HostBatchReadKeys, HostBatchFlush,  HostBatchDiscardInput};
+const ConsoleHost* host = &TerminalHost;
+
 TerminalInfo terminal;
 TerminalCharset charset;
 Screen screen;
@@ -32,6 +53,12 @@ LineEditor editor;
 std::string echo;  // the line editor's answer to one key
 bool inputClosed = false;
 bool started = false;  // the end sequence may run before the terminal is open
+bool batch = false;
+TerminalCharset cellCharset;  // a batch run's screen: its cells are the bytes
+// The question the next line answers (code page 866); empty at the final
+// wait for Enter. A batch run names it when its input ends there.
+std::string question;
+void (*endStop)(uint16_t status) = nullptr;
 
 // The terminal is read one byte at a time: what the program has not taken
 // stays in the terminal's queue, so keys typed past the last line the run
@@ -45,7 +72,7 @@ void Show(const uint8_t* bytes, size_t count) {
   constexpr size_t Part = TerminalQueueCapacity / ScreenBytesPerByte;
   while (count > 0) {
     size_t n = count < Part ? count : Part;
-    HostCommitTerminal(ScreenWrite(screen, bytes, n, HostTerminalSpace(n * ScreenBytesPerByte)));
+    host->commit(ScreenWrite(screen, bytes, n, host->space(n * ScreenBytesPerByte)));
     bytes += n;
     count -= n;
   }
@@ -55,10 +82,26 @@ void Show(std::string_view bytes) {
   Show(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+void ClearTerminal() {
+  HostCommitTerminal(ScreenClear(screen, HostTerminalSpace(ScreenClearBytes)));
+}
+
 // The terminal went away without a hang-up signal: end as for one.
 [[noreturn]] void TerminalGone() {
   RestoreHost();
   HostExit(255);
+}
+
+// A batch run's input ended: at the final wait that is its normal end,
+// anywhere else the question is left unanswered.
+[[noreturn]] void InputEnded() {
+  if (question.empty()) endStop(0);
+  std::string line = "mnk: the input ended at the question \"";
+  for (uint8_t byte : question) line.append(charset.glyph[byte], charset.glyphLength[byte]);
+  line += "\"\n";
+  HostWriteStandardError(line.data(), line.size());
+  endStop(255);
+  HostExit(255);  // endStop does not return
 }
 
 // The next key code from the keyboard. The break test comes after a key is
@@ -71,8 +114,9 @@ uint8_t ReadKey() {
       if (key != NoKey) return static_cast<uint8_t>(key);
     }
     int timeout = KeyDecoderWaitsForPause(decoder) ? EscapePauseMs : -1;
-    long n = HostReadTerminal(keyBytes, sizeof keyBytes, timeout);
+    long n = host->read(keyBytes, sizeof keyBytes, timeout);
     if (n == -1) ConsoleBreakStop();
+    if (n == BatchInputEnded) InputEnded();
     if (n < 0) TerminalGone();
     keyPosition = 0;
     keyLength = static_cast<size_t>(n);
@@ -96,7 +140,7 @@ size_t ReadConsoleLine(TextSource& console) {
   }
   // The line's end is on the screen before the program acts on the line,
   // whatever that may wait for.
-  HostFlushTerminal();
+  host->flush();
   console.data = editor.stored;
   console.length = editor.lineLength;
   console.position = 0;
@@ -137,9 +181,38 @@ void StartConsole() {
   started = true;
 }
 
-void ClearScreen() { HostCommitTerminal(ScreenClear(screen, HostTerminalSpace(ScreenClearBytes))); }
+void StartBatchConsole(void (*endProgram)(uint16_t status)) {
+  setlocale(LC_CTYPE, "");
+  BuildTerminalCharset(nl_langinfo(CODESET), charset);
+  BuildCellCharset(cellCharset);
+  screen.columns = BatchColumns;
+  screen.rows = 25;  // scrolling is the rows going out
+  screen.charset = &cellCharset;
+  decoder.charset = &charset;
+  decoder.eraseKey = 0x7F;
+  HostBatchStart(&charset);
+  host = &BatchHost;
+  batch = true;
+  endStop = endProgram;
+  ConsoleInput.refill = ReadConsoleLine;
+  SetConsoleSink(ShowStream);
+  SetBeforeDiskWait(FlushConsole);
+  started = true;
+}
 
-void FlushConsole() { HostFlushTerminal(); }
+void SetConsoleQuestion(std::string_view cp866Text) { question = cp866Text; }
+
+void WriteAtCursor(const char* bytes, size_t count) {
+  Show(reinterpret_cast<const uint8_t*>(bytes), count);
+}
+
+void FinishBatchConsole() {
+  if (batch) HostBatchFinish();
+}
+
+void ClearScreen() { host->clear(); }
+
+void FlushConsole() { host->flush(); }
 
 void DiscardPendingInput(TextSource& console) {
   console.position = console.length;
@@ -156,7 +229,7 @@ void WriteBreakMark() {
 }
 
 void DiscardTypedAheadKeys() {
-  if (started) HostDiscardTerminalInput();
+  if (started) host->discardInput();
   keyPosition = keyLength = 0;
   decoder.state = KeyState::Ground;
   decoder.typedAhead = 0;

@@ -1,7 +1,9 @@
 // The console: the screen on the controlling terminal, the keyboard, and
 // the console input stream that the line editor fills.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "runtime/text/text_source.h"
 
@@ -12,6 +14,24 @@ extern TextSource ConsoleInput;
 // checking, the console streams. Without a terminal the run ends with
 // status 1 and one line on standard error.
 void StartConsole();
+
+// Start-up of a batch run (--batch) instead: no terminal is opened; the
+// keys are standard input's bytes, the screen is 80 columns whose rows go to
+// standard output, in the locale's character set. endProgram ends the run
+// when the input ends (status 0 at the final wait, else 255).
+void StartBatchConsole(void (*endProgram)(uint16_t status));
+
+// The question the next lines answer, in code page 866; empty for the final
+// wait for Enter. A batch run whose input ends names it on standard error.
+void SetConsoleQuestion(std::string_view cp866Text);
+
+// Shows bytes at the cursor, by the screen's rules (a batch run's error
+// line lands there, as it does on a terminal).
+void WriteAtCursor(const char* bytes, size_t count);
+
+// A batch run's end: the cursor's row when it holds anything, and every
+// row not yet written, go to standard output. Nothing for a terminal run.
+void FinishBatchConsole();
 
 // Fills the window with blanks and homes the cursor.
 void ClearScreen();

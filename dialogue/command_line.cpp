@@ -1,0 +1,107 @@
+#include "dialogue/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/terminal/host.h"
+
+#ifndef MNK_VERSION
+#error "MNK_VERSION comes from the build (the CMake project version)"
+#endif
+
+namespace {
+constexpr int HelpOption = 'h';
+constexpr int VersionOption = 256;
+constexpr int BatchOption = 257;
+constexpr int TableOption = 258;
+
+constexpr option LongOptions[] = {
+    {"help", no_argument, nullptr, HelpOption},
+    {"version", no_argument, nullptr, VersionOption},
+    {"batch", no_argument, nullptr, BatchOption},
+    {"table", required_argument, nullptr, TableOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr char Usage[] =
+    "Usage: mnk [OPTION]... [DATAFILE]\n"
+    "Fit a polynomial to measured points by least squares and print a table.\n"
+    "\n"
+    "The program asks for the number of points and the degree, reads the points\n"
+    "from DATAFILE (by default C:\\\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt: the file "
+    "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt in the\n"
+    "current directory or in $MNK_DRIVE_C, its name matched without regard to\n"
+    "case), prints the coefficients, asks for the bounds and the step of a table\n"
+    "and prints it. DATAFILE is opened as given: no drive, no case folding.\n"
+    "\n"
+    "Options:\n"
+    "  --batch       run without a terminal: the keys are read from standard\n"
+    "                input, the screen's rows are written to standard output\n"
+    "  --table FILE  write the table to FILE as well: a '#' header with the\n"
+    "                coefficients, then one line per row, x TAB p(x)\n"
+    "  -h, --help    show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "  --            end of the options\n"
+    "\n"
+    "Exit status: 0 normal end; 1 no terminal or a bad command line; the DOS\n"
+    "error code of a failure (2, 3, 5 the data file, 106 a bad number, 200-207\n"
+    "arithmetic); 255 Ctrl-Break, or the end of batch input at a question.\n"
+    "\n"
+    "Full documentation: man mnk\n";
+
+void WriteOut(const std::string& text) { HostWriteStandardOutput(text.data(), text.size()); }
+
+[[noreturn]] void BadCommandLine(const std::string& problem) {
+  std::string line = "mnk: " + problem + " (see mnk --help)\n";
+  HostWriteStandardError(line.data(), line.size());
+  HostExit(1);
+}
+
+// The option as the user wrote it, for the message: the short letter, or
+// the long word up to any "=".
+std::string OptionText(int code, const char* written) {
+  if (code > 0 && code < 256) return std::string("-") + char(code);
+  std::string text = written ? written : "";
+  size_t equals = text.find('=');
+  return equals == std::string::npos ? text : text.substr(0, equals);
+}
+
+[[noreturn]] void RejectOption(int result, const char* written) {
+  std::string option = OptionText(optopt, written);
+  if (result == ':') BadCommandLine("option '" + option + "' needs an argument");
+  if (optopt >= 256) BadCommandLine("option '" + option + "' takes no argument");
+  BadCommandLine("unknown option '" + option + "'");
+}
+
+// Takes one option's effect; returns false for a result getopt rejected.
+bool TakeOption(int result, RunOptions& options) {
+  switch (result) {
+    case HelpOption: WriteOut(Usage); HostExit(0);
+    case VersionOption: WriteOut(std::string(VersionLine()) + "\n"); HostExit(0);
+    case BatchOption: options.batch = true; return true;
+    case TableOption: options.tableFile = optarg; return true;
+  }
+  return false;
+}
+}  // namespace
+
+const char* VersionLine() { return "mnk " MNK_VERSION; }
+
+RunOptions ParseCommandLine(int argc, char** argv) {
+  RunOptions options;
+  opterr = 0;  // the messages are the program's own
+  for (;;) {
+    int before = optind;
+    int result = getopt_long(argc, argv, ":h", LongOptions, nullptr);
+    if (result == -1) break;
+    // A rejected word is the one just passed (a short option in a bundle
+    // stays in place, optopt names it).
+    const char* written = optind > before ? argv[optind - 1] : argv[before];
+    if (!TakeOption(result, options)) RejectOption(result, written);
+  }
+  if (optind < argc) options.dataFile = argv[optind++];
+  if (optind < argc) BadCommandLine(std::string("more than one data file: '") + argv[optind] + "'");
+  return options;
+}

@@ -1,0 +1,17 @@
+// The command line: options for scripts and other programs. Without any
+// argument the run is the dialogue on the terminal, as it always was.
+#pragma once
+
+struct RunOptions {
+  bool batch = false;               // --batch: keys from standard input, rows to standard output
+  const char* dataFile = nullptr;   // DATAFILE in place of "C:\данные.txt"; null: that file
+  const char* tableFile = nullptr;  // --table FILE: the table also goes there
+};
+
+// Parses argv with getopt_long. --help and --version write their text and
+// end the process with status 0; a bad command line writes one line on
+// standard error and ends it with status 1. Nothing else is touched.
+RunOptions ParseCommandLine(int argc, char** argv);
+
+// "mnk X.Y.Z", the build's version.
+const char* VersionLine();

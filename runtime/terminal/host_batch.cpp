@@ -1,0 +1,196 @@
+// The batch run's host: standard input and output in large blocks, and the
+// interrupt key's signal. Nothing here touches a terminal.
+#include "runtime/terminal/host_batch.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/run_flags.h"
+#include "runtime/terminal/host.h"
+
+namespace {
+constexpr uint8_t Esc = 0x1B;
+const TerminalCharset* rowCharset = nullptr;
+
+// The cursor's row: code page 866 bytes, blank where nothing was written.
+uint8_t cells[BatchColumns];
+int column = 0;
+int rowEnd = 0;  // cells at and past it are blank
+
+// The rows written so far, held until a wait, a full block or the end.
+constexpr size_t OutputBlock = 64 * 1024;
+char output[OutputBlock + BatchColumns * MaxGlyphBytes + 1];
+size_t outputLength = 0;
+
+// The screen's updates land here before they are taken apart.
+char space[TerminalQueueCapacity];
+
+uint8_t input[64 * 1024];
+size_t inputPosition = 0, inputLength = 0;
+bool inputEnded = false;
+uint8_t lastByte = 0;  // the last byte taken from the input
+int wakePipe[2] = {-1, -1};
+
+void OnInterrupt(int) {
+  int saved = errno;
+  breakPending = true;
+  if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
+  errno = saved;
+}
+
+// A break cuts a write that waits short (the reader stopped reading): the
+// break stop comes first, and the end writes the rest.
+void WriteOutput(bool letBreakIn) {
+  size_t done = 0;
+  while (done < outputLength) {
+    ssize_t n = write(1, output + done, outputLength - done);
+    if (n < 0 && errno == EINTR && !(letBreakIn && breakPending)) continue;
+    if (n < 0 && errno == EINTR) break;
+    if (n <= 0) {  // the reader is gone: the rest is dropped
+      done = outputLength;
+      break;
+    }
+    done += size_t(n);
+  }
+  std::memmove(output, output + done, outputLength - done);
+  outputLength -= done;
+}
+
+// The row in the locale's character set, its trailing blanks removed, at
+// the end of the output; returns its length.
+size_t EncodeRow() {
+  if (sizeof output - outputLength < BatchColumns * MaxGlyphBytes + 1) WriteOutput(false);
+  char* start = output + outputLength;
+  char* out = start;
+  for (int i = 0; i < rowEnd; i++) {
+    std::memcpy(out, rowCharset->glyph[cells[i]], MaxGlyphBytes);
+    out += rowCharset->glyphLength[cells[i]];
+  }
+  while (out > start && out[-1] == ' ') out--;
+  return size_t(out - start);
+}
+
+void EmitRow() {
+  outputLength += EncodeRow();
+  output[outputLength++] = '\n';
+  std::memset(cells, ' ', size_t(rowEnd));
+  rowEnd = 0;
+  if (outputLength >= OutputBlock) WriteOutput(true);
+}
+
+void TakeScreenByte(uint8_t byte) {
+  switch (byte) {
+    case 0x07: return;  // the beep has no picture
+    case 0x08:
+      if (column > 0) column--;
+      return;
+    case 0x0D: column = 0; return;
+    case 0x0A: EmitRow(); return;  // down only: the column stays
+  }
+  if (column >= BatchColumns) return;  // the screen wraps before this
+  cells[column++] = byte;
+  if (column > rowEnd) rowEnd = column;
+}
+
+// Waits for standard input or a break; false when the break came.
+bool WaitForInput() {
+  pollfd fds[2] = {{0, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+  for (;;) {
+    if (breakPending) return false;
+    int ready = poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[0].revents) return true;
+    char drain[16];
+    while (read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+}
+
+// Refills the input; false when a break came while it waited.
+bool FillInput() {
+  HostBatchFlush();  // whoever feeds the keys sees the rows first
+  if (!WaitForInput()) return false;
+  ssize_t n;
+  do {
+    n = read(0, input, sizeof input);
+  } while (n < 0 && errno == EINTR && !breakPending);
+  if (n < 0 && errno == EINTR) return false;
+  inputEnded = n <= 0;  // an input that cannot be read has ended
+  inputPosition = 0;
+  inputLength = n > 0 ? size_t(n) : 0;
+  return true;
+}
+}  // namespace
+
+void HostBatchStart(const TerminalCharset* rows) {
+  rowCharset = rows;
+  std::memset(cells, ' ', sizeof cells);
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaction(SIGINT, &action, nullptr);  // no SA_RESTART: a wait ends at once
+}
+
+void BuildCellCharset(TerminalCharset& charset) {
+  charset.utf8 = false;
+  for (int b = 0; b < 256; b++) {
+    charset.glyphLength[b] = 1;
+    charset.glyph[b][0] = char(b);
+    charset.keyFromByte[b] = int16_t(b);
+  }
+}
+
+char* HostBatchSpace(size_t) { return space; }
+
+void HostBatchCommit(size_t count) {
+  for (size_t i = 0; i < count; i++) TakeScreenByte(uint8_t(space[i]));
+}
+
+void HostBatchClear() {
+  // Only the start clears, before anything is shown: a blank row, home.
+  std::memset(cells, ' ', sizeof cells);
+  column = rowEnd = 0;
+}
+
+long HostBatchReadKeys(uint8_t* buffer, size_t, int timeoutMs) {
+  for (;;) {
+    if (breakPending) return -1;
+    if (inputPosition == inputLength) {
+      if (inputEnded) return timeoutMs >= 0 ? 0 : BatchInputEnded;
+      if (!FillInput()) return -1;
+      continue;
+    }
+    uint8_t byte = input[inputPosition];
+    if (timeoutMs >= 0 && lastByte == Esc && byte != '[' && byte != 'O') {
+      lastByte = 0;  // an ESC that starts no sequence is the Esc key
+      return 0;
+    }
+    inputPosition++;
+    uint8_t previous = lastByte;
+    lastByte = byte;
+    if (byte == '\n' && previous == '\r') continue;  // CR LF is one Enter
+    if (byte == 0x03) {
+      breakPending = true;
+      return -1;
+    }
+    buffer[0] = byte == '\n' ? '\r' : byte;
+    return 1;
+  }
+}
+
+void HostBatchDiscardInput() { inputPosition = inputLength; }
+
+void HostBatchFlush() { WriteOutput(true); }
+
+void HostBatchFinish() {
+  if (EncodeRow() > 0) EmitRow();
+  WriteOutput(false);
+}
