@@ -16,6 +16,7 @@
 namespace {
 constexpr uint8_t Esc = 0x1B;
 const TerminalCharset* rowCharset = nullptr;
+bool plainAscii = false;  // the charset shows 20-7E as those bytes
 
 // The cursor's row: code page 866 bytes, blank where nothing was written.
 uint8_t cells[BatchColumns];
@@ -68,8 +69,13 @@ size_t EncodeRow() {
   char* start = output + outputLength;
   char* out = start;
   for (int i = 0; i < rowEnd; i++) {
-    std::memcpy(out, rowCharset->glyph[cells[i]], MaxGlyphBytes);
-    out += rowCharset->glyphLength[cells[i]];
+    uint8_t cell = cells[i];
+    if (plainAscii && cell - 0x20u < 0x5Fu) {  // most cells: the byte itself
+      *out++ = char(cell);
+      continue;
+    }
+    std::memcpy(out, rowCharset->glyph[cell], MaxGlyphBytes);
+    out += rowCharset->glyphLength[cell];
   }
   while (out > start && out[-1] == ' ') out--;
   return size_t(out - start);
@@ -129,6 +135,9 @@ bool FillInput() {
 
 void HostBatchStart(const TerminalCharset* rows) {
   rowCharset = rows;
+  plainAscii = true;
+  for (int b = 0x20; b < 0x7F; b++)
+    if (rows->glyphLength[b] != 1 || uint8_t(rows->glyph[b][0]) != b) plainAscii = false;
   std::memset(cells, ' ', sizeof cells);
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   struct sigaction action = {};
@@ -151,7 +160,21 @@ void BuildCellCharset(TerminalCharset& charset) {
 char* HostBatchSpace(size_t) { return space; }
 
 void HostBatchCommit(size_t count) {
-  for (size_t i = 0; i < count; i++) TakeScreenByte(uint8_t(space[i]));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(space);
+  for (size_t i = 0; i < count;) {
+    // The bytes between controls fill cells; the screen has wrapped them
+    // before the right column.
+    size_t run = 0;
+    while (i + run < count && bytes[i + run] > 0x0D && column + int(run) < BatchColumns) run++;
+    if (run == 0) {
+      TakeScreenByte(bytes[i++]);
+      continue;
+    }
+    std::memcpy(cells + column, bytes + i, run);
+    column += int(run);
+    if (column > rowEnd) rowEnd = column;
+    i += run;
+  }
 }
 
 void HostBatchClear() {
