@@ -44,7 +44,7 @@ def _in_program_mode(fd):
 
 
 def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
-        signal_after=None, preexec=None, cwd=None, wait_for=None, stdout_to=None):
+        signal_after=None, preexec=None, cwd=None, wait_for=None, stdout_to=None, args=()):
     """Runs the binary with MNK_DRIVE_C=drive (unset when None).
 
     keys: bytes typed once the program's terminal mode is set, and once
@@ -53,7 +53,8 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
     (the run's stdout is then empty).
     signal_after: (seconds, signal) sent to the program after the keys.
     preexec: extra callable run in the child before exec (after the
-    terminal is made controlling)."""
+    terminal is made controlling).
+    args: the program's command-line arguments."""
     master, slave = os.openpty()
     termios.tcsetattr(slave, termios.TCSANOW, _sane(termios.tcgetattr(slave)))
     before = termios.tcgetattr(master)
@@ -74,7 +75,7 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
             preexec()
 
     process = subprocess.Popen(
-        [os.path.abspath(BINARY)], stdin=slave, stdout=out_w, stderr=subprocess.DEVNULL,
+        [os.path.abspath(BINARY), *args], stdin=slave, stdout=out_w, stderr=subprocess.DEVNULL,
         env=environment, preexec_fn=child_setup, cwd=cwd, close_fds=True)
     if stdout_to is None:
         os.close(out_w)
