@@ -5,6 +5,7 @@
 #include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"
 #include "runtime/text/console_output.h"
+#include "runtime/text/disk_text.h"
 
 namespace {
 void WriteBytesOneByOne(const char* bytes, size_t count) {
@@ -46,6 +47,7 @@ EndHooks endHooks{WriteBytesOneByOne, ExitNow};
 void InstallErrorStop() {
   SetNumberStopHandler(ErrorStop);
   SetConsoleBreakStop(BreakStop);
+  SetDiskBreakStop(BreakStop);
 }
 
 void CheckIoError() {

@@ -151,10 +151,19 @@ void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
 
 // Without a controlling terminal (run from a service, a pipe into ssh, a
 // cron job) there is no console to hold the dialogue.
-[[noreturn]] void NoTerminal(int error) {
+// The line names what failed: the terminal itself, or what the program
+// needs beside it.
+[[noreturn]] void NoTerminal(TerminalFailure failure, int error) {
   std::string line = "mnk: ";
-  if (error == ENXIO || error == ENODEV || error == ENOTTY)
+  bool noTerminal = error == ENXIO || error == ENODEV || error == ENOTTY;
+  if (failure == TerminalFailure::Terminal && noTerminal)
     line += "no controlling terminal: the program runs only in a terminal\n";
+  else if (failure == TerminalFailure::WakeUpPipe)
+    line +=
+        std::string("cannot create the wake-up pipe for signals: ") + std::strerror(error) + "\n";
+  else if (failure == TerminalFailure::Mode)
+    line +=
+        std::string("cannot set the mode of the terminal /dev/tty: ") + std::strerror(error) + "\n";
   else
     line += std::string("cannot use the terminal /dev/tty: ") + std::strerror(error) + "\n";
   RestoreHost();
@@ -164,7 +173,7 @@ void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
 }  // namespace
 
 void StartConsole() {
-  if (!HostOpenTerminal(terminal)) NoTerminal(terminal.openError);
+  if (!HostOpenTerminal(terminal)) NoTerminal(terminal.failure, terminal.openError);
   setlocale(LC_CTYPE, "");
   BuildTerminalCharset(nl_langinfo(CODESET), charset);
   screen.columns = terminal.columns;

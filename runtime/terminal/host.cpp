@@ -21,10 +21,17 @@ namespace {
 // requests in.
 int terminalFd = -1;
 termios savedMode;
+termios programMode;
 // Set before the change they record, so a signal in between still puts
 // the terminal back.
 volatile sig_atomic_t modeChanged = false;
 volatile sig_atomic_t autowrapOff = false;
+// From start-up to the end the terminal is the program's: a continue after
+// a stop takes it again. The end clears it before it puts the terminal back.
+volatile sig_atomic_t holding = false;
+// A continue came while the main flow was writing the queue: the flush
+// sends autowrap off before its next write.
+volatile sig_atomic_t autowrapToResend = false;
 int wakePipe[2] = {-1, -1};  // the signal handlers wake a waiting poll
 
 constexpr char AutowrapOff[] = "\x1b[?7l";
@@ -41,6 +48,7 @@ volatile sig_atomic_t queueCommitted = 0;
 volatile sig_atomic_t queueWritten = 0;
 volatile sig_atomic_t flushing = false;
 volatile sig_atomic_t breakRequested = false;
+volatile sig_atomic_t endSignal = 0;  // likewise a signal that ends the run
 
 // Async-signal-safe: writes committed bytes as long as the terminal takes
 // them at once. Returns whether it stopped because the terminal would wait.
@@ -55,22 +63,42 @@ bool WriteCommittedNow() {
   return false;
 }
 
-// A break request lets the terminal take the committed updates for this
-// long at most: one that reads at all has them at once, one that stopped
-// reading must not hold up the end.
-constexpr int BreakRequestWaitMs = 100;
+// A signal lets the terminal take its last bytes (the committed updates,
+// then the sequences that put it back) for this long at most: one that reads
+// at all has them at once, one that is behind (a slow link, a paused
+// window) catches up, one that stopped reading must not hold up the end.
+constexpr int FinalWaitMs = 1000;
 
-// Async-signal-safe (clock_gettime, poll, write): the committed updates,
-// waiting for the terminal no longer than BreakRequestWaitMs in all.
-void WriteCommittedBeforeEnd() {
-  timespec start, now;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  while (WriteCommittedNow()) {
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-    pollfd ready = {terminalFd, POLLOUT, 0};
-    if (waited >= BreakRequestWaitMs || poll(&ready, 1, int(BreakRequestWaitMs - waited)) == 0)
-      return;
+long MsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Async-signal-safe (clock_gettime, poll): waits for the terminal to take
+// output; false once the final wait is over.
+bool WaitForTerminal(const timespec& start) {
+  long left = FinalWaitMs - MsSince(start);
+  if (left <= 0) return false;
+  pollfd ready = {terminalFd, POLLOUT, 0};
+  int n = poll(&ready, 1, int(left));
+  return n > 0 || (n < 0 && errno == EINTR);
+}
+
+void WriteCommittedBefore(const timespec& start) {
+  while (WriteCommittedNow())
+    if (!WaitForTerminal(start)) return;
+}
+
+void WriteBefore(const char* bytes, size_t count, const timespec& start) {
+  while (count > 0) {
+    ssize_t n = write(terminalFd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= size_t(n);
+    } else if (n == 0 || (errno != EINTR && (errno != EAGAIN || !WaitForTerminal(start)))) {
+      return;  // the terminal is gone, or it did not catch up in time
+    }
   }
 }
 
@@ -84,24 +112,32 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   }
 }
 
-// Async-signal-safe when !wait. The queued screen goes out first, still in
-// the program's mode (no output processing, autowrap off), then the
-// settings, then autowrap. In a signal handler the wait for the terminal
-// is short (WriteCommittedBeforeEnd).
-void PutTerminalBack(bool wait) {
+// The signal handlers' put-back, async-signal-safe: the committed screen
+// first when the main flow is not writing it (withQueue), still in the
+// program's mode, then the settings, then autowrap, all within the final
+// wait.
+void ReleaseTerminal(bool withQueue) {
   if (terminalFd < 0) return;
-  if (wait)
-    HostFlushTerminal();
-  else
-    WriteCommittedBeforeEnd();
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  if (withQueue) WriteCommittedBefore(start);
   if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
   modeChanged = false;
   if (!autowrapOff) return;
-  if (!wait) {
-    autowrapOff = false;
-    (void)!write(terminalFd, AutowrapOn, sizeof AutowrapOn - 1);
-    return;
-  }
+  autowrapOff = false;
+  WriteBefore(AutowrapOn, sizeof AutowrapOn - 1, start);
+}
+
+// The main flow's put-back at the end: the queued screen goes out first,
+// still in the program's mode (no output processing, autowrap off), then
+// the settings, then autowrap.
+void PutTerminalBack() {
+  holding = false;
+  if (terminalFd < 0) return;
+  HostFlushTerminal();
+  if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
+  modeChanged = false;
+  if (!autowrapOff) return;
   // Queued before the flag is cleared: a break request in between sends
   // the sequence twice at worst, never not at all.
   HostWriteTerminal(AutowrapOn, sizeof AutowrapOn - 1);
@@ -126,33 +162,132 @@ void OnInterrupt(int) {
   errno = saved;
 }
 
+void SetAction(int signal, void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  // No handler runs inside another's put-back or take-over: the break
+  // request not inside the interrupt handler's write, a continue not inside
+  // the end's clean-up.
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&action.sa_mask, s);
+  sigaction(signal, &action, nullptr);
+}
+
+// No SA_RESTART: a waiting poll returns at once with EINTR (the file and
+// terminal calls retry on EINTR themselves).
+void Handle(int signal, void (*handler)(int)) { SetAction(signal, handler, 0); }
+
 // The system's break request: the run ends, writing nothing of its own;
 // what the program had shown reaches the terminal if it can.
 [[noreturn]] void EndForBreakRequest() {
-  PutTerminalBack(false);
+  holding = false;
+  ReleaseTerminal(true);
   _exit(255);
 }
 
-void OnBreakRequest(int) {
-  if (!flushing) EndForBreakRequest();
+// Any other signal that ends a process: the terminal is put back, then the
+// signal's own default action ends it, so the parent sees that signal.
+[[noreturn]] void EndBySignal(int signal, bool withQueue) {
+  holding = false;
+  ReleaseTerminal(withQueue);
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the default action ends the process
+}
+
+// Signals the flush in progress: it ends the run as soon as its write is
+// counted (see the queue's comment).
+void EndAfterTheWrite(volatile sig_atomic_t& request, int value) {
   int saved = errno;
-  breakRequested = true;  // the flush ends the run as soon as it can
+  request = value;
   WakeUp();
   errno = saved;
 }
 
-void Handle(int signal, void (*handler)(int)) {
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  // The break request must not run inside the interrupt handler's write,
-  // nor the interrupt inside the break request's clean-up.
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
-  // No SA_RESTART: a waiting poll returns at once with EINTR (the file
-  // and terminal calls retry on EINTR themselves).
-  sigaction(signal, &action, nullptr);
+void OnBreakRequest(int) {
+  if (!flushing) EndForBreakRequest();
+  EndAfterTheWrite(breakRequested, true);
+}
+
+// The faults come back the moment the handler returns, and abort() follows
+// its signal with another: these end here, the queue left to the flush.
+bool IsFault(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
+         signal == SIGABRT || signal == SIGTRAP || signal == SIGSYS;
+}
+
+void OnEndingSignal(int signal) {
+  if (!flushing) EndBySignal(signal, true);
+  if (IsFault(signal)) EndBySignal(signal, false);
+  EndAfterTheWrite(endSignal, signal);
+}
+
+[[noreturn]] void EndAsRequested() {
+  if (endSignal != 0) EndBySignal(endSignal, true);
+  EndForBreakRequest();
+}
+
+// Async-signal-safe: the program's mode again, and autowrap off (at once,
+// or by the flush when the main flow is writing the queue).
+void TakeTerminal() {
+  if (!holding || terminalFd < 0) return;
+  modeChanged = true;
+  tcsetattr(terminalFd, TCSANOW, &programMode);
+  autowrapOff = true;
+  if (flushing) {
+    autowrapToResend = true;
+    return;
+  }
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  WriteBefore(AutowrapOff, sizeof AutowrapOff - 1, start);
+}
+
+// SIGTSTP from another program (the suspend key is disabled): the shell
+// gets its terminal back as it was, then the stop is the default one.
+void OnSuspend(int) {
+  int saved = errno;
+  ReleaseTerminal(!flushing);
+  SetAction(SIGTSTP, SIG_DFL, 0);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(SIGTSTP);  // stopped here; SIGCONT's handler runs once this returns
+  sigprocmask(SIG_BLOCK, &just, nullptr);
+  Handle(SIGTSTP, OnSuspend);
+  errno = saved;
+}
+
+// After a stop (SIGTSTP, or SIGSTOP and the shell's fg) the shell has put
+// its own mode on the terminal: the program takes it again.
+void OnContinue(int) {
+  int saved = errno;
+  TakeTerminal();
+  errno = saved;
+}
+
+// Room to handle a fault of the stack itself.
+alignas(16) char signalStack[64 * 1024];
+
+void HandleEndingSignals() {
+  stack_t stack = {};
+  stack.ss_sp = signalStack;
+  stack.ss_size = sizeof signalStack;
+  sigaltstack(&stack, nullptr);
+  int endings[] = {SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                   SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU,
+                   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+  for (int signal : endings) SetAction(signal, OnEndingSignal, SA_ONSTACK);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++)
+    SetAction(signal, OnEndingSignal, SA_ONSTACK);
 }
 
 // The keys typed before start-up that the old settings already took:
@@ -182,15 +317,20 @@ void InstallBreakRequestHandlers() {
   Handle(SIGTERM, OnBreakRequest);
   Handle(SIGHUP, OnBreakRequest);
   signal(SIGPIPE, SIG_IGN);
+  HandleEndingSignals();
 }
 
 bool HostOpenTerminal(TerminalInfo& info) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0 || tcgetattr(fd, &savedMode) != 0 || pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  info.failure = TerminalFailure::Terminal;
+  bool usable = fd >= 0 && tcgetattr(fd, &savedMode) == 0;
+  if (usable) info.failure = TerminalFailure::WakeUpPipe;
+  if (!usable || pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
     info.openError = errno;
     if (fd >= 0) close(fd);
     return false;
   }
+  info.failure = TerminalFailure::None;
   terminalFd = fd;
   info.eraseKey = savedMode.c_cc[VERASE];
   winsize size = {};
@@ -201,12 +341,16 @@ bool HostOpenTerminal(TerminalInfo& info) {
   info.typedAhead = QueuedInput();
   info.typedAheadEnterIsLineFeed = (savedMode.c_iflag & ICRNL) && !(savedMode.c_iflag & IGNCR);
   Handle(SIGINT, OnInterrupt);
+  Handle(SIGTSTP, OnSuspend);
+  Handle(SIGCONT, OnContinue);
   // TCSANOW, not TCSAFLUSH: keys typed before the first question answer it.
-  termios mode = ProgramMode(savedMode);
+  programMode = ProgramMode(savedMode);
   modeChanged = true;
-  if (tcsetattr(terminalFd, TCSANOW, &mode) == 0) return true;
+  holding = true;
+  if (tcsetattr(terminalFd, TCSANOW, &programMode) == 0) return true;
   info.openError = errno;
-  PutTerminalBack(true);
+  info.failure = TerminalFailure::Mode;
+  PutTerminalBack();
   return false;
 }
 
@@ -239,8 +383,15 @@ void HostWriteTerminal(const char* bytes, size_t count) {
 void HostFlushTerminal() {
   if (queueCommitted == 0) return;
   flushing = true;
-  while (WriteCommittedNow()) {
-    if (breakRequested) EndForBreakRequest();
+  for (;;) {
+    if (autowrapToResend) {
+      autowrapToResend = false;
+      timespec start;
+      clock_gettime(CLOCK_MONOTONIC, &start);
+      WriteBefore(AutowrapOff, sizeof AutowrapOff - 1, start);
+    }
+    if (!WriteCommittedNow()) break;
+    if (breakRequested || endSignal) EndAsRequested();
     // The terminal is not reading: wait for it, or for a signal's wake-up
     // (one that came just before the poll is in the pipe).
     pollfd fds[2] = {{terminalFd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
@@ -249,7 +400,7 @@ void HostFlushTerminal() {
   queueCommitted = 0;
   queueWritten = 0;
   flushing = false;
-  if (breakRequested) EndForBreakRequest();
+  if (breakRequested || endSignal) EndAsRequested();
 }
 
 long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
@@ -276,7 +427,7 @@ void HostDiscardTerminalInput() {
   if (terminalFd >= 0) tcflush(terminalFd, TCIFLUSH);
 }
 
-void RestoreHost() { PutTerminalBack(true); }
+void RestoreHost() { PutTerminalBack(); }
 
 void HostWriteStandardOutput(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
 

@@ -4,6 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// What could not be had at start-up.
+enum class TerminalFailure : uint8_t {
+  None,
+  Terminal,    // /dev/tty: opening it or reading its settings
+  WakeUpPipe,  // the pipe by which the signal handlers wake a waiting poll
+  Mode,        // setting the program's mode on the terminal
+};
+
 struct TerminalInfo {
   int columns = 80;
   int rows = 25;
@@ -16,18 +24,24 @@ struct TerminalInfo {
   // When the terminal cannot be had: errno of the failure (ENXIO, ENODEV
   // or ENOTTY when there is no controlling terminal at all).
   int openError = 0;
+  TerminalFailure failure = TerminalFailure::None;
 };
 
 // The operating system's break request (SIGTERM, SIGHUP) ends the run at
 // once with status 255: the updates already committed are written as far as
-// the terminal takes them within a short wait, and the terminal is put back.
-// SIGPIPE is ignored.
+// the terminal takes them within about a second, and the terminal is put
+// back. Every other signal that ends a process (SIGQUIT, SIGUSR1, SIGALRM,
+// the real-time ones, ...) and the program's own faults (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT) put the terminal back the same way, then end the
+// process by that signal's default action. SIGPIPE is ignored.
 void InstallBreakRequestHandlers();
 
 // Opens the controlling terminal, saves its settings and sets the program's
-// mode without flushing typed-ahead keys; installs the interrupt handler.
-// Returns false, with info.openError set, when the terminal cannot be had;
-// nothing has been changed then.
+// mode without flushing typed-ahead keys; installs the interrupt handler
+// and job control: SIGTSTP puts the terminal back and stops, SIGCONT takes
+// it again (its mode, autowrap off).
+// Returns false, with info.openError and info.failure set, when the
+// terminal cannot be had; nothing has been changed then.
 bool HostOpenTerminal(TerminalInfo& info);
 
 // The terminal's output queue. Screen updates collect in one fixed buffer

@@ -59,8 +59,15 @@ int Utf8(KeyDecoder& d, uint8_t byte) {
   return d.deliverUtf8 ? Cp866FromUnicode(d.codePoint) : NoKey;
 }
 
+// The introducers of the strings a terminal sends: OSC, DCS, APC, PM, SOS.
+bool StartsString(uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
 int Escape(KeyDecoder& d, uint8_t byte) {
-  if (byte == '[') {
+  if (StartsString(byte)) {
+    d.state = KeyState::String;
+  } else if (byte == '[') {
     d.state = KeyState::CsiFirst;
   } else if (byte == 'O') {
     d.state = KeyState::Ss3;
@@ -71,6 +78,32 @@ int Escape(KeyDecoder& d, uint8_t byte) {
   } else if (!(d.charset->utf8 && StartUtf8(d, byte, false))) {
     d.state = KeyState::Ground;  // Alt+key: both bytes dropped
   }
+  return NoKey;
+}
+
+// A string's body is dropped up to its terminator, BEL or ESC \. CAN and
+// SUB abandon it, as terminals do.
+int String(KeyDecoder& d, uint8_t byte) {
+  constexpr uint8_t Bel = 0x07, Can = 0x18, Sub = 0x1A;
+  if (byte == Bel || byte == Can || byte == Sub) d.state = KeyState::Ground;
+  if (byte == Esc) d.state = KeyState::StringEscape;
+  return NoKey;
+}
+
+// ESC \ ends the string; an ESC followed by anything else broke it off and
+// begins a sequence of its own.
+int StringEscape(KeyDecoder& d, uint8_t byte) {
+  if (byte == '\\') {
+    d.state = KeyState::Ground;
+    return NoKey;
+  }
+  d.state = KeyState::Escape;
+  d.altPrefix = false;
+  return Escape(d, byte);
+}
+
+int Mouse(KeyDecoder& d) {
+  if (--d.mouseRemaining == 0) d.state = KeyState::Ground;
   return NoKey;
 }
 
@@ -99,6 +132,11 @@ int KeyDecoderFeed(KeyDecoder& d, uint8_t byte) {
         d.state = KeyState::CsiLinux;
         return NoKey;
       }
+      if (byte == 'M') {  // an X10 mouse report: button, column, row
+        d.state = KeyState::Mouse;
+        d.mouseRemaining = 3;
+        return NoKey;
+      }
       d.state = KeyState::Csi;
       return Sequence(d, byte);
     case KeyState::CsiLinux:
@@ -108,12 +146,19 @@ int KeyDecoderFeed(KeyDecoder& d, uint8_t byte) {
     case KeyState::Ss3:
       // SS3 takes parameters too on some terminals (ESC O 2 P).
       return Sequence(d, byte);
+    case KeyState::String: return String(d, byte);
+    case KeyState::StringEscape: return StringEscape(d, byte);
+    case KeyState::Mouse: return Mouse(d);
   }
   return NoKey;
 }
 
+// A string and a mouse report end only by their own bytes; an ESC inside a
+// string that nothing follows lets a user who typed the introducer by hand
+// out of it.
 bool KeyDecoderWaitsForPause(const KeyDecoder& d) {
-  return d.state != KeyState::Ground && d.state != KeyState::Utf8;
+  return d.state != KeyState::Ground && d.state != KeyState::Utf8 &&
+         d.state != KeyState::String && d.state != KeyState::Mouse;
 }
 
 int KeyDecoderPause(KeyDecoder& d) {

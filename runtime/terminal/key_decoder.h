@@ -10,6 +10,11 @@
 //     final byte, and the Linux console's ESC [ [ x), SS3 (ESC O x), and ESC
 //     followed at once by any other byte (Alt+key; with UTF-8 the whole
 //     character);
+//   - so are the strings a terminal sends unasked or in reply (OSC ESC ],
+//     DCS ESC P, APC ESC _, PM ESC ^, SOS ESC X, each up to its BEL or
+//     ESC \; CAN or SUB abandons one) and X10 mouse reports (ESC [ M and
+//     three bytes of any value); no pause ends them, so a reply split
+//     across reads is dropped whole all the same;
 //   - a lone ESC is told from the start of a sequence only by a pause: the
 //     decoder then says it waits for one, and KeyDecoderPause delivers 1B;
 //   - every other byte below 20 delivers itself (Tab, Ctrl-C, CR, LF, ...):
@@ -23,7 +28,18 @@
 
 constexpr int NoKey = -1;
 
-enum class KeyState : uint8_t { Ground, Utf8, Escape, CsiFirst, Csi, CsiLinux, Ss3 };
+enum class KeyState : uint8_t {
+  Ground,
+  Utf8,
+  Escape,
+  CsiFirst,
+  Csi,
+  CsiLinux,
+  Ss3,
+  String,        // the body of an OSC, DCS, APC, PM or SOS string
+  StringEscape,  // an ESC in a string: ESC \ ends it, anything else breaks it off
+  Mouse,         // the bytes of an X10 mouse report
+};
 
 struct KeyDecoder {
   // Set by the caller before the first byte.
@@ -39,6 +55,7 @@ struct KeyDecoder {
   bool altPrefix = false;    // Escape: an ESC came right after an ESC
   bool deliverUtf8 = false;  // Utf8: false while an Alt+character is dropped
   int utf8Remaining = 0;     // Utf8: continuation bytes still to come
+  int mouseRemaining = 0;    // Mouse: report bytes still to come
   char32_t codePoint = 0;
   uint8_t nextLow = 0x80, nextHigh = 0xBF;  // Utf8: the next byte's range
 };

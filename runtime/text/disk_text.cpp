@@ -23,13 +23,24 @@ namespace {
 std::vector<std::unique_ptr<uint8_t[]>> diskBuffers;  // by descriptor number
 void NothingToShow() {}
 void (*beforeWait)() = NothingToShow;
+void (*breakStop)() = NothingToShow;
+
+// The break test of a call on the file: before each refill (an endless
+// file never waits, so no interruption would tell) and after each call the
+// interrupt key broke off.
+void TestBreak() {
+  if (breakPending) breakStop();
+}
 
 size_t RefillFromDisk(TextSource& source) {
   ssize_t count;
   beforeWait();  // a pipe or a slow device may keep the read waiting
-  do {
+  TestBreak();
+  for (;;) {
     count = ::read(source.fd, source.buffer, source.bufferSize);
-  } while (count < 0 && errno == EINTR);  // the interrupt key only sets breakPending
+    if (count >= 0 || errno != EINTR) break;
+    TestBreak();  // a signal broke the wait off: was it the interrupt key?
+  }
   if (count < 0) {
     pendingIoError = DosErrorCode(errno, DiskCall::Read);
     return 0;
@@ -50,11 +61,11 @@ uint16_t MissingCode(const char* path) {
 }
 
 int OpenReadOnly(const char* path) {
-  int fd;
-  do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  for (;;) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return fd;
+    TestBreak();
+  }
 }
 }  // namespace
 
@@ -107,3 +118,5 @@ void OpenDiskText(TextSource& source, const char* path) {
 }
 
 void SetBeforeDiskWait(void (*hook)()) { beforeWait = hook; }
+
+void SetDiskBreakStop(void (*stop)()) { breakStop = stop; }

@@ -13,6 +13,12 @@ constexpr size_t DiskTextChunk = 64 * 1024;
 // question and its echo are on the screen before the wait.
 void SetBeforeDiskWait(void (*beforeWait)());
 
+// What ends the run when Ctrl-Break is pending while the file is opened or
+// read: a pipe without a writer, a device or an endless file would
+// otherwise hold the run with no way out from its terminal. The program's
+// break stop, installed at start-up; without one the break is left pending.
+void SetDiskBreakStop(void (*breakStop)());
+
 enum class DiskCall { Open, Read };
 
 // The DOS code for a failed call's errno: 2 file missing, 3 path missing,

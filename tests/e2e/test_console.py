@@ -59,6 +59,19 @@ def wait_in_fifo_open(t):
     raise AssertionError("the program never opened the data file")
 
 
+def wait_reading(t):
+    """Waits until the program has read some megabytes of the data file."""
+    pid = t.program_pid()
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        with open(f"/proc/{pid}/io") as f:
+            fields = dict(line.split(": ") for line in f.read().splitlines())
+        if int(fields["rchar"]) > 16 << 20:
+            return pid
+        time.sleep(0.02)
+    raise AssertionError("the program never read the data file")
+
+
 def to_the_final_wait(t):
     t.wait_for(COUNT)
     t.line("3 1")
@@ -319,23 +332,36 @@ class CtrlBreak(unittest.TestCase):
             t.press("C-c")
             self.assert_broke(t, row_of(t.screen(), TABLE_END) + 1, "ab")
 
-    def test_pending_when_an_error_stop_closes_the_console(self):
-        # The data file is a pipe: opening it waits for a writer. Ctrl-Break
-        # pressed then is only noted; the writer's bad number stops the run
-        # with 106, whose end finds the break: "^C", 255, no message.
-        with Terminal(None) as t:
-            os.mkfifo(os.path.join(t.drive, "данные.txt"))
-            t.wait_for(COUNT)
-            t.line("3 1")
-            wait_in_fifo_open(t)
-            t.press("C-c")
-            settle()
-            with open(os.path.join(t.drive, "данные.txt"), "wb") as pipe:
-                pipe.write(b"x\r\n")
-            self.assertEqual(t.wait_exit(), 255)
-            self.assertEqual(t.stdout(), b"")
-            self.assertEqual(t.screen()[2:4], ["Степень полинома (1<=m<=2):^C", ""])
-            self.assertTrue(t.settings_unchanged())
+    def test_while_the_data_file_is_opened_or_read(self):
+        # A pipe with no writer holds the open; an endless file and a huge
+        # sparse one keep the reading going. Ctrl-Break ends the run at
+        # once, as at a question: "^C" after the degree question, 255.
+        def fifo(path):
+            os.mkfifo(path)
+
+        def endless(path):
+            os.symlink("/dev/zero", path)
+
+        def sparse(path):
+            with open(path, "wb") as f:
+                f.truncate(1 << 40)
+
+        for name, make, wait in [("a pipe with no writer", fifo, wait_in_fifo_open),
+                                 ("an endless file", endless, wait_reading),
+                                 ("a terabyte of holes", sparse, wait_reading)]:
+            with self.subTest(name), Terminal(None) as t:
+                make(os.path.join(t.drive, "данные.txt"))
+                t.wait_for(COUNT)
+                t.line("3 1")
+                wait(t)
+                t.press("C-c")
+                self.assertEqual(t.wait_exit(), 255)
+                self.assertEqual(t.stdout(), b"")
+                self.assertEqual(t.screen()[2:4], ["Степень полинома (1<=m<=2):^C", ""])
+                self.assertEqual(t.cursor(), (0, 3))
+                self.assertEqual(t.leftover(), b"")
+                self.assertEqual(t.pane("wrap_flag"), "1")
+                self.assertTrue(t.settings_unchanged())
 
 
 class BreakRequests(unittest.TestCase):
