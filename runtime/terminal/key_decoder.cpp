@@ -153,12 +153,18 @@ int KeyDecoderFeed(KeyDecoder& d, uint8_t byte) {
   return NoKey;
 }
 
-// A string and a mouse report end only by their own bytes; an ESC inside a
-// string that nothing follows lets a user who typed the introducer by hand
-// out of it.
+// A string and a mouse report end only by their own bytes, however slowly
+// they come. (Alt+] typed by hand opens a string too: the Esc key and any
+// other key, Ctrl-G or Ctrl-X get out of it.)
 bool KeyDecoderWaitsForPause(const KeyDecoder& d) {
-  return d.state != KeyState::Ground && d.state != KeyState::Utf8 &&
-         d.state != KeyState::String && d.state != KeyState::Mouse;
+  switch (d.state) {
+    case KeyState::Ground:
+    case KeyState::Utf8:
+    case KeyState::String:
+    case KeyState::StringEscape:
+    case KeyState::Mouse: return false;
+    default: return true;
+  }
 }
 
 int KeyDecoderPause(KeyDecoder& d) {

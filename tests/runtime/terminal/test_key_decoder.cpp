@@ -80,6 +80,22 @@ const KeyCase KeyCases[] = {
     {"Koi8rBoxDrawingAndErase", {"\x80\x7f"}, {0xC4, 0x08}, "KOI8-R"},
     {"Koi8rAltKey", {"\x1b\xE1" "a"}, {'a'}, "KOI8-R"},
     {"Koi8rEscapeSequence", {"\x1b[1;2D\xE1"}, {0x80}, "KOI8-R"},
+    // What a terminal sends unasked or in reply: none of it is typed.
+    {"OscEndedByBel", {"a\x1b]0;title 1\x07" "b"}, {'a', 'b'}},
+    {"OscEndedByStringTerminator", {"\x1b]11;rgb:0000/0000/0000\x1b\\z"}, {'z'}},
+    {"DcsApcPmSos", {"\x1bP1$r0m\x1b\\\x1b_app\x07\x1b^pm\x07\x1bXsos\x1b\\z"}, {'z'}},
+    {"StringBodyHoldsEnterDigitsAndCyrillic", {"\x1b]2;1\r2\n\x7f\x08Ж\x07" "3"}, {'3'}},
+    {"StringSplitAcrossReads", {"\x1b]", "0;ti", "tle", "\x07" "z"}, {'z'}},
+    {"StringTerminatorSplitAcrossReads", {"\x1bP+q544e", "\x1b", "\\z"}, {'z'}},
+    {"StringBrokenOffByASequence", {"\x1b]0;x\x1b[Az"}, {'z'}},
+    {"StringAbandonedByCan", {"\x1b]0;x\x18" "z"}, {'z'}},
+    {"StringTypedByHandLeftByEscAndAKey", {"\x1b]", "12", "\x1b", "\r", "3"}, {'3'}},
+    {"X10MouseReport", {"a\x1b[M #!b"}, {'a', 'b'}},
+    {"X10MouseReportOfHighBytes", {"\x1b[M\xff\xe0\x80z"}, {'z'}},
+    {"X10MouseReportSplitAcrossReads", {"\x1b[M", " ", "#", "!z"}, {'z'}},
+    {"X10MouseReportOfControlBytes", {"\x1b[M\x1b\r\x07z"}, {'z'}},
+    {"CsiWithParametersBeforeMIsNoMouse", {"\x1b[1Mz"}, {'z'}},
+    {"Koi8rOsc", {"\x1b]0;\xE1\x07\xE1"}, {0x80}, "KOI8-R"},
 };
 
 struct KeyDecoderTable : testing::TestWithParam<KeyCase> {};
