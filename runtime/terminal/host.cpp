@@ -260,9 +260,12 @@ void OnSuspend(int) {
   sigemptyset(&just);
   sigaddset(&just, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &just, nullptr);
-  raise(SIGTSTP);  // stopped here; SIGCONT's handler runs once this returns
+  raise(SIGTSTP);  // stopped here, until SIGCONT
   sigprocmask(SIG_BLOCK, &just, nullptr);
   Handle(SIGTSTP, OnSuspend);
+  // Under a parent without job control the stop is not made (an orphaned
+  // process group): the run goes on at once, in its own mode.
+  TakeTerminal();
   errno = saved;
 }
 

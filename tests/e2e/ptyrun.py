@@ -44,13 +44,15 @@ def _in_program_mode(fd):
 
 
 def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
-        signal_after=None, preexec=None, cwd=None, wait_for=None, stdout_to=None, args=()):
+        signal_after=None, preexec=None, cwd=None, wait_for=None, stdout_to=None, args=(),
+        wrapper=()):
     """Runs the binary with MNK_DRIVE_C=drive (unset when None).
 
     keys: bytes typed once the program's terminal mode is set, and once
     the terminal shows wait_for (bytes) when it is given.
     stdout_to: a file descriptor for standard output in place of the pipe
     (the run's stdout is then empty).
+    wrapper: a command line the binary runs under (strace ...).
     signal_after: (seconds, signal) sent to the program after the keys.
     preexec: extra callable run in the child before exec (after the
     terminal is made controlling).
@@ -75,7 +77,8 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
             preexec()
 
     process = subprocess.Popen(
-        [os.path.abspath(BINARY), *args], stdin=slave, stdout=out_w, stderr=subprocess.DEVNULL,
+        [*wrapper, os.path.abspath(BINARY), *args], stdin=slave, stdout=out_w,
+        stderr=subprocess.DEVNULL,
         env=environment, preexec_fn=child_setup, cwd=cwd, close_fds=True)
     if stdout_to is None:
         os.close(out_w)

@@ -175,6 +175,24 @@ class Keys(unittest.TestCase):
             t.press("Enter")
             t.wait_for("Степень полинома (1<=m<=2):Коэффициенты полинома 1 степени:")
 
+    def test_terminal_replies_are_not_typed(self):
+        # A title report, a colour reply, a DCS status string and a mouse
+        # click (ESC [ M and three bytes), the last two split across reads:
+        # none of their bytes reaches the answer.
+        with Terminal(TYPICAL) as t:
+            t.wait_for(COUNT)
+            t.type("3")
+            t.send_bytes(b"\x1b]l4 1\x1b\\\x1b]11;rgb:0000/0000/0000\x07")
+            t.send_bytes(b"\x1bP1$r0")
+            settle()
+            t.send_bytes(b"m\x1b\\\x1b[M")
+            settle()
+            t.send_bytes(b" 5!")
+            t.type(" 1")
+            eventually(lambda: self.assertEqual(t.screen()[1], COUNT + "3 1"))
+            t.press("Enter")
+            t.wait_for("Степень полинома (1<=m<=2):Коэффициенты полинома 1 степени:")
+
     def test_a_sequence_split_across_reads_is_still_one_key(self):
         with Terminal(TYPICAL) as t:
             t.wait_for(COUNT)
@@ -481,13 +499,18 @@ class WaysOut(unittest.TestCase):
                 self.assertEqual(t.pane("alternate_on"), "0")
 
     def test_a_start_up_failure(self):
-        # Too few descriptors to set up the console: one line, status 1, and
-        # the terminal untouched.
-        with Terminal(TYPICAL, command=f"(ulimit -n 4; exec {PROGRAM})") as t:
-            self.assertEqual(t.wait_exit(), 1)
-            self.assertEqual(t.stderr(), b"mnk: cannot use the terminal /dev/tty: Too many open files\n")
-            self.assertEqual(t.stdout(), b"")
-            self.assertTrue(t.settings_unchanged())
+        # Too few descriptors to set up the console: one line that names
+        # what could not be had, status 1, and the terminal untouched. With
+        # four or five the terminal opens, but the signals' wake-up pipe
+        # cannot be made (test_injected_faults fails the terminal itself).
+        for limit, what in [(4, b"create the wake-up pipe for signals"),
+                            (5, b"create the wake-up pipe for signals")]:
+            with self.subTest(limit=limit), \
+                    Terminal(TYPICAL, command=f"(ulimit -n {limit}; exec {PROGRAM})") as t:
+                self.assertEqual(t.wait_exit(), 1)
+                self.assertEqual(t.stderr(), b"mnk: cannot " + what + b": Too many open files\n")
+                self.assertEqual(t.stdout(), b"")
+                self.assertTrue(t.settings_unchanged())
 
     def test_no_controlling_terminal(self):
         drive = tempfile.mkdtemp(prefix="mnk-e2e-")
