@@ -237,7 +237,7 @@ void OnEndingSignal(int signal) {
 // Async-signal-safe: the program's mode again, and autowrap off (at once,
 // or by the flush when the main flow is writing the queue).
 void TakeTerminal() {
-  if (!holding || terminalFd < 0) return;
+  if (!holding || terminalFd < 0 || breakRequested || endSignal) return;  // ending anyway
   modeChanged = true;
   tcsetattr(terminalFd, TCSANOW, &programMode);
   autowrapOff = true;
@@ -387,6 +387,7 @@ void HostFlushTerminal() {
   if (queueCommitted == 0) return;
   flushing = true;
   for (;;) {
+    if (breakRequested || endSignal) EndAsRequested();
     if (autowrapToResend) {
       autowrapToResend = false;
       timespec start;
