@@ -1,15 +1,18 @@
-// A whole run without a terminal: fuzzed answers are typed through the line
-// editor, fuzzed bytes are the data file, and the driver, the reader, the
-// core and the number writer run as in the program. Every run must end
-// through the end sequence (input closed, host put back) with a status the
+// A whole run under the scripted host layer: fuzzed terminal bytes are the
+// keys, through the real key decoder, line editor, screen and console;
+// fuzzed bytes are the data file; the driver, the reader, the core and the
+// number writer run as in the program. Every run must end through the end
+// sequence (the terminal put back, autowrap on again) with a status the
 // program can end with, the "Runtime error" line exactly when it is an
-// error stop, and "^C" on the screen when it is a break.
+// error stop, "^C" on the screen when it is a break, and no escape sequence
+// on the terminal but those the program writes.
 //
 // Input: byte 0 chooses the data file (bits 0-1: 0 and 1 a file of the
 // remaining bytes, 2 none, 3 a directory in its place; bits 2-3 how its
 // name is written on the host: UTF-8, UTF-8 capitals, mixed case, code
-// page 866 bytes); bytes 1-2 the length of the answers, which follow; the
-// rest is the file.
+// page 866 bytes); bytes 1-2 the length of the keys, which follow (in
+// UTF-8; FF is a pause of the user, 03 the interrupt key, and when they
+// run out the user presses Ctrl-Break); the rest is the file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,9 +21,10 @@
 #include <string>
 #include <string_view>
 
-#include "console_in_memory.h"
 #include "dialogue/driver.h"
 #include "fuzz_common.h"
+#include "runtime/terminal/terminal_sequences.h"
+#include "tests/fake_host/fake_host.h"
 
 namespace {
 std::string drive, dataPath;
@@ -40,6 +44,17 @@ bool KnownStatus(int status) {
     default:
       return false;
   }
+}
+
+// Every ESC on the terminal begins one of the sequences the program writes.
+bool OnlyKnownSequences(std::string_view shown) {
+  for (size_t at = shown.find('\x1b'); at != std::string_view::npos; at = shown.find('\x1b', at + 1)) {
+    std::string_view rest = shown.substr(at);
+    bool known = false;
+    for (std::string_view sequence : TerminalSequences) known = known || rest.starts_with(sequence);
+    if (!known) return false;
+  }
+  return true;
 }
 
 void CheckMessage(const std::string& message, int status) {
@@ -86,6 +101,7 @@ void CloseDataFile() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("LC_ALL", "C.UTF-8", 1);
   char pattern[] = "/tmp/mnk-fuzz-run-XXXXXX";
   drive = mkdtemp(pattern);
   setenv("MNK_DRIVE_C", drive.c_str(), 1);
@@ -101,19 +117,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view keys = input.substr(3, keyCount);
   PrepareDataFile(mode, uint8_t(input[0]) >> 2 & 3, input.substr(3 + keyCount));
 
-  ResetMemoryConsole(keys);
+  ResetFakeHost();
+  fakeHost.keys = keys;
+  fakeHost.pauseByte = 0xFF;
   int status = -1;
   try {
     RunProgram();
-  } catch (const RunEnd& end) {
+  } catch (const FakeHostExit& end) {
     status = end.status;
   }
   CloseDataFile();
   FUZZ_CHECK(KnownStatus(status));
-  FUZZ_CHECK(memoryConsole.inputClosed && memoryConsole.hostRestored);
-  CheckMessage(memoryConsole.standardOutput, status);
-  const std::string& screen = memoryConsole.screen;
-  if (status == 255) FUZZ_CHECK(screen.size() >= 4 && screen.compare(screen.size() - 4, 4, "^C\r\n") == 0);
-  if (status == 0) FUZZ_CHECK(screen.size() >= 2 && screen.compare(screen.size() - 2, 2, "\r\n") == 0);
+  FUZZ_CHECK(fakeHost.restored && !fakeHost.autowrapOff && fakeHost.queued == 0);
+  CheckMessage(fakeHost.standardOutput, status);
+  FUZZ_CHECK(fakeHost.standardError.empty());
+  const std::string& shown = fakeHost.shown;
+  FUZZ_CHECK(OnlyKnownSequences(shown));
+  // Before the closing autowrap-on: the screen's last bytes.
+  std::string_view screen(shown.data(), shown.size() - AutowrapOnLength);
+  if (status == 255) FUZZ_CHECK(screen.ends_with("^C\r\n"));
+  if (status == 0) FUZZ_CHECK(screen.ends_with("\r\n"));
   return 0;
 }

@@ -170,9 +170,25 @@ void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
   HostWriteStandardError(line.data(), line.size());
   HostExit(1);
 }
+
+// A console as at program start, also for a second run in one process (the
+// tests and the fuzz targets run many).
+void ResetConsole() {
+  ConsoleInput = TextSource{};
+  host = &TerminalHost;
+  terminal = TerminalInfo{};
+  screen = Screen{};
+  decoder = KeyDecoder{};
+  editor = LineEditor{};
+  inputClosed = started = batch = false;
+  question.clear();
+  endStop = nullptr;
+  keyPosition = keyLength = 0;
+}
 }  // namespace
 
 void StartConsole() {
+  ResetConsole();
   if (!HostOpenTerminal(terminal)) NoTerminal(terminal.failure, terminal.openError);
   setlocale(LC_CTYPE, "");
   BuildTerminalCharset(nl_langinfo(CODESET), charset);
@@ -191,6 +207,7 @@ void StartConsole() {
 }
 
 void StartBatchConsole(void (*endProgram)(uint16_t status)) {
+  ResetConsole();
   setlocale(LC_CTYPE, "");
   BuildTerminalCharset(nl_langinfo(CODESET), charset);
   BuildCellCharset(cellCharset);

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "runtime/terminal/terminal_sequences.h"
+
 namespace {
-constexpr char ClearSequence[] = "\x1b[m\x1b[H\x1b[2J";
-static_assert(sizeof ClearSequence - 1 == ScreenClearBytes);
+static_assert(sizeof ClearWindowSequence - 1 == ScreenClearBytes);
 
 // LF on the terminal: with output post-processing off it only moves down,
 // and in the bottom row the terminal scrolls, filling the new row with the
@@ -108,8 +109,7 @@ size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out
 }
 
 size_t ScreenClear(Screen& screen, char* out) {
-  // Default colours first: erasing fills with the current background.
-  std::memcpy(out, ClearSequence, ScreenClearBytes);
+  std::memcpy(out, ClearWindowSequence, ScreenClearBytes);
   screen.column = 0;
   screen.row = 0;
   return ScreenClearBytes;
