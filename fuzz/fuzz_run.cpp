@@ -57,6 +57,12 @@ bool OnlyKnownSequences(std::string_view shown) {
   return true;
 }
 
+// "^C" CR LF, as the screen shows it: either byte may fill the right column,
+// and the cursor then wraps to the next row before what follows.
+bool EndsWithBreakMark(std::string_view screen) {
+  return screen.ends_with("^C\r\n") || screen.ends_with("^C\r\n\r\n") || screen.ends_with("^\r\nC\r\n");
+}
+
 void CheckMessage(const std::string& message, int status) {
   if (status == 0 || status == 255) {
     FUZZ_CHECK(message.empty());
@@ -135,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(OnlyKnownSequences(shown));
   // Before the closing autowrap-on: the screen's last bytes.
   std::string_view screen(shown.data(), shown.size() - AutowrapOnLength);
-  if (status == 255) FUZZ_CHECK(screen.ends_with("^C\r\n"));
+  if (status == 255) FUZZ_CHECK(EndsWithBreakMark(screen));
   if (status == 0) FUZZ_CHECK(screen.ends_with("\r\n"));
   return 0;
 }
