@@ -18,8 +18,29 @@ struct NormalSystem {
   Real48 element[PointCapacity][PointCapacity + 1];
 };
 
+// Every function below stops the run with 205 when a value it stores is too
+// large for Real48; one too small is stored as 0.
+
+// x^k by k multiplications, each rounded to Real48. k <= 0 gives 1, also
+// for x = 0.
 Real48 Power(Real48 x, int16_t k);
+
+// The normal equations of the points 0..lastIndex for `degree` m: element
+// [r][c] = sum of x^(r+c) for c <= m, [r][m+1] = sum of x^r * y. A degree
+// above 8 stops with 201 before anything is computed; a negative one writes
+// nothing. With no points (lastIndex < 0) every sum is 0.
 void BuildNormalSystem(int16_t lastIndex, int16_t degree, const RealVector& xs,
                        const RealVector& ys, NormalSystem& system);
+
+// Gaussian elimination without pivot search, then back substitution, into
+// coeffs[0..degree] (index = power of x); the system is overwritten. A zero
+// pivot stops at its division: 200 (division by zero), or 207 (invalid
+// operation) when the dividend is 0 too. A pivot that is merely small is
+// used as it is. A degree above 8 stops with 201 before anything is done; a
+// negative one does nothing.
 void SolveSystem(int16_t degree, NormalSystem& system, RealVector& coeffs);
+
+// P(x) by Horner's scheme, rounded after every step; coeffs[0] for degree
+// 0, and 0 for a negative degree. The degree is at most 8 (the fit has
+// refused any above).
 Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x);

@@ -19,9 +19,10 @@
 //    floating layout's 18 digits, must come back as the same six bytes.
 //    Below that, 4 decimals cannot tell the neighbours apart, and only the
 //    digit bound holds;
-//  - the bytes: the text equals that of a plain x87 rendering of the steps
-//    (ReferenceFormat below), so that the integer fast paths of the writer
-//    give exactly the digits of the extended arithmetic they stand in for.
+//  - the bytes: the text equals that of the reference, a plain x87
+//    rendering of the steps (X87ReferenceFormat below), so that the integer
+//    fast paths of the writer give exactly the digits of the extended
+//    arithmetic they stand in for.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -116,7 +117,8 @@ std::optional<Ext> CheckDigits(std::string_view t, Ext v, int shown) {
   return p;
 }
 
-// The writing steps as plain x87 code in the masked environment: the
+// The reference, not the program's code: the writing steps as plain x87
+// code in the masked environment, one operation each: the
 // estimate floor(e * 1233 / 4096), the scaling to 18 digits, rounding to an
 // integer (ties to even), the division by ten when there are 19, then the
 // half-up rounding on the digit string and the two layouts. Decimals counts
@@ -126,7 +128,7 @@ long double Rint(long double x) {
   return x;
 }
 
-std::string ReferenceFormat(Ext value, int c) {
+std::string X87ReferenceFormat(Ext value, int c) {
   MaskedArithmetic masked;
   c = c > 18 ? 18 : c < -18 ? -18 : c;
   ExtendedBits bits = BitsOf(value);
@@ -208,7 +210,7 @@ void CheckReal48(Real48 r) {
   Ext v = Real48ToExtended(r);
   bool negative = r.bytes[0] != 0 && (r.bytes[5] & 0x80);
   std::string t = Format(v, 4);
-  FUZZ_CHECK(t == ReferenceFormat(v, 4));
+  FUZZ_CHECK(t == X87ReferenceFormat(v, 4));
   if (r.bytes[0] == 0) FUZZ_CHECK(t == "0.0000");
   int shown = CheckLayout(t, negative, 4);
   std::optional<Ext> p = CheckDigits(t, v, shown);
@@ -229,8 +231,8 @@ void CheckExtended(const uint8_t* bytes, int16_t c) {
   // values: only the length, the modes and the absence of faults count.
   bool valid = field != 0x7FFF && (field == 0 || (bits.significand >> 63));
   if (!valid) return;
-  if (t != ReferenceFormat(v, c)) {
-    std::fprintf(stderr, "c %d: \"%s\", by the steps \"%s\"\n", c, t.c_str(), ReferenceFormat(v, c).c_str());
+  if (t != X87ReferenceFormat(v, c)) {
+    std::fprintf(stderr, "c %d: \"%s\", by the steps \"%s\"\n", c, t.c_str(), X87ReferenceFormat(v, c).c_str());
     FUZZ_CHECK(!"the text is that of the steps on the x87");
   }
   int shown = CheckLayout(t, negative, c);

@@ -22,23 +22,22 @@ EndHooks endHooks{WriteBytesOneByOne, ExitNow};
 // stop; not for a break stop itself, which would only write "^C" again.
 [[noreturn]] void RunEndSequence(uint16_t status, bool hasLocation, uint32_t location,
                                  bool breakTurnsIt) {
-  // 1. The status and location are the arguments.
-  // 2. Typed text not yet read is dropped.
+  // 1. Typed text not yet read is dropped.
   CloseConsoleInput();
-  // 3. Closing the output writes what a broken-off statement had formatted;
+  // 2. Closing the output writes what a broken-off statement had formatted;
   //    a break found by that flush turns the end into a break stop, and the
   //    first entry's message is never written.
   if (CloseConsoleOutput() && breakTurnsIt) BreakStop();
-  // 4. The screen's last updates go out, then the terminal's settings go
+  // 3. The screen's last updates go out, then the terminal's settings go
   //    back as they were (both in RestoreHost), before any message.
   RestoreHost();
-  // 5. The message, on standard output, after the console is gone.
+  // 4. The message, on standard output, after the console is gone.
   if (hasLocation) {
     char message[ErrorMessageLength];
     FormatErrorMessage(static_cast<uint16_t>(status), location, message);
     endHooks.writeStandardOutput(message, sizeof message);
   }
-  // 6. The low 8 bits are the process's exit status.
+  // 5. The low 8 bits are the process's exit status.
   endHooks.exitProcess(status & 0xFF);
   HostExit(status & 0xFF);
 }

@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""The rounded powers of ten of runtime/powers_of_ten.cpp, and reference
-results for the tests.
+"""The exact model of reading and writing numbers: a reference, in exact
+rational arithmetic, for the rounded powers of ten of
+runtime/numbers/powers_of_ten.cpp and for the results of the number reading
+and writing that the tests pin. Not part of the program; the program has one
+implementation of each algorithm, and this model checks it.
 
 T(n), for n = 8, 16, ..., 4096, is the extended value (64-bit significand)
 nearest to 10^n, ties to the even significand. Everything here is exact
 rational arithmetic, so the printed constants do not depend on any
 floating-point library.
 
-    gen_powers_of_ten.py          the table's constants
-    gen_powers_of_ten.py --pins   ScaleByPowerOfTen and ParseReal results and
+    exact_number_model.py          the table's constants
+    exact_number_model.py --pins   ScaleByPowerOfTen and ParseReal results and
                                   the 18-digit strings of FormatReal, each
                                   operation rounded as the extended format
                                   rounds it
-    gen_powers_of_ten.py --check  reads lines from standard input and prints
+    exact_number_model.py --check  reads lines from standard input and prints
                                   those whose result differs from this model:
                                     format <6 Real48 bytes in hex> <c> <text>
                                     formatx <normal extended as hex literal> <c> <text>

@@ -311,7 +311,7 @@ size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
     // 7. Round the string where the layout cuts it.
     RoundDigits(s, c >= 0 ? s.exponent + 1 + c : -c);
   }
-  // 8, 9.
+  // 8, 9. The layout.
   return c >= 0 ? FixedLayout(s, negative, c, out) : FloatingLayout(s, negative, -c, out);
 }
 

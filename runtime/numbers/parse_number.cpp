@@ -62,7 +62,7 @@ Mantissa ReadMantissa(std::string_view& text) {
   return m;
 }
 
-// Step 7.1 for digits whose M outgrew 64 bits: exact integer steps up to
+// Step 7's M for digits whose M outgrew 64 bits: exact integer steps up to
 // there, extended ones after. Runs masked.
 long double ExtendedMantissa(std::string_view digits) {
   uint64_t exact = 0;

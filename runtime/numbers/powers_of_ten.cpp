@@ -11,7 +11,7 @@ const PowersOfTenTable PowersOfTen = {
     {1.0L, 10.0L, 100.0L, 1000.0L, 10000.0L, 100000.0L, 1000000.0L, 10000000.0L},
     {
         // Nearest extended values to 10^(8 * 2^k), ties to even; printed by
-        // tools/gen_powers_of_ten.py from exact integers.
+        // tools/exact_number_model.py from exact integers.
         0xBEBC200000000000p-37L,     // T(8), exact
         0x8E1BC9BF04000000p-10L,     // T(16), exact
         0x9DC5ADA82B70B59Ep+43L,     // T(32)

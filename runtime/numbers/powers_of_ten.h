@@ -30,6 +30,7 @@ constexpr int FieldScaleLimit = 63;
 // It runs no x87 instruction, so it raises no flag and needs no environment.
 ExtendedFields ScaleFields(ExtendedFields v, int e);
 
-// The factor ScaleByPowerOfTen builds for |e| = n (steps 3 and 4), for the
-// tests that hold it against the x87's own.
+// The factor ScaleByPowerOfTen builds for |e| = n (10^(n mod 8), times
+// T(8 * 2^k) for each set bit k of n / 8, smallest first, each product
+// rounded), for the tests that hold it against the x87's own.
 ExtendedFields ScaleFactor(int n);

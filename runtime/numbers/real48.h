@@ -23,14 +23,14 @@ struct alignas(2) Real48 {
 };
 
 // Exact widening: a zero exponent byte gives +0 whatever the other bytes hold.
-//
-// Every Real48 is exactly a double (40 significant bits, exponents well
-// inside the double's range), so the double's bits are built in an integer
-// register and loaded: one 8-byte store and one 8-byte load of the same
-// address, which store forwarding serves, where assembling the ten bytes of
-// an extended value in memory would stall the load. Loading a normal double
-// is exact and raises no flag.
 inline Ext Real48ToExtended(Real48 r) {
+  // Every Real48 is exactly a double (40 significant bits, exponents well
+  // inside the double's range), so the double's bits are built in an integer
+  // register and loaded: one 8-byte store and one 8-byte load of the same
+  // address, which store forwarding serves, where assembling the ten bytes of
+  // an extended value in memory would stall the load. Loading a normal double
+  // is exact and raises no flag.
+  //
   // Three 16-bit loads, never one wide load over narrower stores; from a
   // register the compiler takes the bits as they are.
   uint16_t w0, w1, w2;
@@ -54,9 +54,10 @@ inline Ext Real48ToExtended(Real48 r) {
 // Rounds to 40 bits, ties away from zero on the 41st bit; magnitudes below
 // 2^-128 (and -0) become six zero bytes; from 2^127 - 2^86 on it stops with
 // 205 at the caller. Always inlined, so that the stop's location, the
-// return address of Real48BitsOf, lies in the caller; the bytes travel in a
-// register, which keeps the store from being split into single bytes.
+// return address of Real48BitsOf, lies in the caller.
 [[gnu::always_inline]] inline Real48 ExtendedToReal48(Ext x) {
+  // The bytes travel in a register, which keeps the store from being split
+  // into single bytes.
   uint64_t raw = Real48BitsOf(x);
   Real48 r;
   std::memcpy(r.bytes.data(), &raw, 6);
@@ -72,10 +73,10 @@ struct ExtendedBits {
   uint64_t significand;  // explicit integer bit at the top
   uint16_t signAndExponent;
 };
-// The sign and exponent are read with a load of their own two bytes: the
-// compiler would widen it to eight, past the end of the ten-byte store that
-// put the value in memory, and such a load waits until the store completes.
 inline ExtendedBits BitsOf(const Ext& x) {
+  // The sign and exponent are read with a load of their own two bytes: the
+  // compiler would widen it to eight, past the end of the ten-byte store that
+  // put the value in memory, and such a load waits until the store completes.
   ExtendedBits bits;
   std::memcpy(&bits.significand, &x.v, 8);
   // The asm is told it reads the whole value, so it stays after any store of it.

@@ -1,8 +1,8 @@
 #include "runtime/terminal/key_decoder.h"
 
+#include "runtime/terminal/key_codes.h"
+
 namespace {
-constexpr uint8_t Esc = 0x1B;
-constexpr int Backspace = 0x08;
 
 // A UTF-8 lead byte sets how many continuation bytes follow and the range
 // of the first one, which excludes overlong forms, surrogates and code
@@ -32,8 +32,8 @@ bool StartUtf8(KeyDecoder& d, uint8_t byte, bool deliver) {
 }
 
 int Ground(KeyDecoder& d, uint8_t byte) {
-  if (byte == d.eraseKey && d.eraseKey != 0) return Backspace;
-  if (byte == Esc) {
+  if (byte == d.eraseKey && d.eraseKey != 0) return KeyBackspace;
+  if (byte == KeyEsc) {
     d.state = KeyState::Escape;
     d.altPrefix = false;
     return NoKey;
@@ -71,7 +71,7 @@ int Escape(KeyDecoder& d, uint8_t byte) {
     d.state = KeyState::CsiFirst;
   } else if (byte == 'O') {
     d.state = KeyState::Ss3;
-  } else if (byte == Esc) {
+  } else if (byte == KeyEsc) {
     // ESC ESC [ A and the like: Alt with a cursor key. The pair is no lone
     // ESC any more, whatever follows.
     d.altPrefix = true;
@@ -86,7 +86,7 @@ int Escape(KeyDecoder& d, uint8_t byte) {
 int String(KeyDecoder& d, uint8_t byte) {
   constexpr uint8_t Bel = 0x07, Can = 0x18, Sub = 0x1A;
   if (byte == Bel || byte == Can || byte == Sub) d.state = KeyState::Ground;
-  if (byte == Esc) d.state = KeyState::StringEscape;
+  if (byte == KeyEsc) d.state = KeyState::StringEscape;
   return NoKey;
 }
 
@@ -171,5 +171,5 @@ int KeyDecoderPause(KeyDecoder& d) {
   if (!KeyDecoderWaitsForPause(d)) return NoKey;
   bool loneEscape = d.state == KeyState::Escape && !d.altPrefix;
   d.state = KeyState::Ground;
-  return loneEscape ? Esc : NoKey;
+  return loneEscape ? KeyEsc : NoKey;
 }

@@ -1,5 +1,7 @@
 #include "runtime/terminal/line_editor.h"
 
+#include "runtime/terminal/key_codes.h"
+
 namespace {
 void Type(LineEditor& e, uint8_t key, std::string& echo) {
   if (e.end >= ConsoleLineLimit) return;  // a full line is not signalled
@@ -43,24 +45,18 @@ bool LineEditorKey(LineEditor& e, uint8_t key, std::string& echo) {
     return false;
   }
   switch (key) {
-    case 0x08:  // Backspace, Ctrl-H
-    case 0x13:  // Ctrl-S
-      RemoveLast(e, echo);
-      break;
-    case 0x1B:  // Esc
-    case 0x01:  // Ctrl-A
+    case KeyBackspace:
+    case KeyCtrlS: RemoveLast(e, echo); break;
+    case KeyEsc:
+    case KeyCtrlA:
       while (e.end > 0) RemoveLast(e, echo);
       break;
-    case 0x04:  // Ctrl-D
-      RecallStep(e, echo);
-      break;
-    case 0x06:  // Ctrl-F
+    case KeyCtrlD: RecallStep(e, echo); break;
+    case KeyCtrlF:
       while (RecallStep(e, echo)) {
       }
       break;
-    case 0x0D:  // Enter, Ctrl-M
-      EndLine(e, echo);
-      return true;
+    case KeyEnter: EndLine(e, echo); return true;
   }
   return false;
 }

@@ -18,12 +18,14 @@ void PutInteger(int32_t value, int16_t width);
 // `width`; nothing while output is silent.
 void PutField(const char* text, size_t length, int16_t width);
 
-// Inline, with nothing between the caller's value and the formatting: an
-// extended value kept across a call, or copied by a function in between, is
-// read back from its ten-byte store in wider pieces, which wait for the store
-// to complete. The text is built even when output is silent; building it
-// changes nothing else.
+// FormatReal's text of the value, as an item of `width`; nothing while output
+// is silent.
 [[gnu::always_inline]] inline void PutReal(Ext value, int16_t width, int16_t decimals) {
+  // Inline, with nothing between the caller's value and the formatting: an
+  // extended value kept across a call, or copied by a function in between, is
+  // read back from its ten-byte store in wider pieces, which wait for the
+  // store to complete. The text is built even when output is silent; building
+  // it changes nothing else.
   char text[FormatRealMax];
   size_t length = FormatReal(value, decimals, text);
   PutField(text, length, width);
@@ -44,6 +46,6 @@ void ConsoleBreakStop();
 using ConsoleSink = void (*)(const uint8_t* bytes, size_t count);
 void SetConsoleSink(ConsoleSink sink);
 
-// Writes out what the stream holds (no break test) and closes it; the end
-// sequence's step 3. Returns whether a break is pending.
+// Writes out what the stream holds (no break test) and closes it, for the
+// end sequence. Returns whether a break is pending.
 bool CloseConsoleOutput();

@@ -76,7 +76,7 @@ TEST_F(FormatRealTest, OtherDecimalCounts) {
 
 // When the estimate of D is one too small, step 4 divides the 19-digit
 // integer by ten; a quotient ending in .5 rounds to the even neighbour, up or
-// down. (Expected texts: tools/gen_powers_of_ten.py --check.)
+// down. (Expected texts: tools/exact_number_model.py --check.)
 TEST_F(FormatRealTest, DivisionByTenTiesToEven) {
   const std::pair<Real48, const char*> cases[] = {
       {{{0xCA, 0xC6, 0x80, 0xD6, 0x17, 0x5E}}, " 1.63875795450372030E+0022"},  // ...0305 / 10
@@ -100,7 +100,7 @@ TEST_F(FormatRealTest, SignBitAndLongestTexts) {
 }
 
 // Values beyond Real48 (formatting takes any extended value) keep the steps;
-// the expected texts come from tools/gen_powers_of_ten.py, which models every
+// the expected texts come from tools/exact_number_model.py, which models every
 // step exactly.
 TEST_F(FormatRealTest, ExtendedValuesBeyondTheStoredRange) {
   struct Case {

@@ -69,7 +69,7 @@ TEST_F(ParseRealTest, TokensGiveTheirValueOrFail) {
       {"+", std::nullopt}, {"-", std::nullopt}, {"", std::nullopt}, {"1-", std::nullopt},
       {"+-1", std::nullopt}, {"1e++5", std::nullopt}, {"1 ", std::nullopt},
       // Long mantissas and exponents at the ends of the range, each operation
-      // rounded as the reading does it (tools/gen_powers_of_ten.py --pins).
+      // rounded as the reading does it (tools/exact_number_model.py --pins).
       {"123456789012345678901234567890", 0xC77487FB61B9F076p+33L},
       {"0.1234567890123456789012345678901", 0xFCD6E9BA37B2F8E1p-67L},
       {"1.7976931348623157e308", 0xFFFFFFFFFFFFF7ABp+960L},

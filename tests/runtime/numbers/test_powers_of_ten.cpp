@@ -50,7 +50,7 @@ TEST_F(ScaleTest, SmallExponentsRoundOnce) {
 
 // Larger exponents collect rounded factors smallest first; the expected bit
 // patterns come from an exact model of every rounding
-// (tools/gen_powers_of_ten.py --pins).
+// (tools/exact_number_model.py --pins).
 TEST_F(ScaleTest, LargeExponentsRoundEachFactor) {
   struct Case {
     long double v;
