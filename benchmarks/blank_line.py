@@ -20,6 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+import mnk  # noqa: E402
 import ptyrun  # noqa: E402
 
 POINTS = b"0 1\r\n1 3\r\n2 5\r\n"
@@ -52,11 +53,11 @@ def time_program(drive):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default=ptyrun.BINARY)
+    parser.add_argument("binary", nargs="?", default=mnk.BINARY)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--megabytes", type=int, default=100)
     options = parser.parse_args()
-    ptyrun.BINARY = options.binary
+    mnk.BINARY = options.binary
     drive = tempfile.mkdtemp(prefix="mnk-bench-")
     path = os.path.join(drive, ptyrun.DATA_NAME)
     try:

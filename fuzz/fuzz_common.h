@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/numbers/arithmetic.h"
+#include "tests/extended_bits.h"
 
 #define FUZZ_CHECK(condition)                                                   \
   do {                                                                          \
@@ -14,18 +15,3 @@
       std::abort();                                                             \
     }                                                                           \
   } while (0)
-
-inline unsigned short ControlWord() {
-  unsigned short cw;
-  asm volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-
-inline unsigned short StatusWord() {
-  unsigned short sw;
-  asm volatile("fnstsw %0" : "=m"(sw));
-  return sw;
-}
-
-// The ten bytes of an extended value; two values are the same when these are.
-inline bool SameBits(Ext a, Ext b) { return std::memcmp(&a.v, &b.v, 10) == 0; }

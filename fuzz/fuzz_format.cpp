@@ -198,7 +198,7 @@ std::string X87ReferenceFormat(Ext value, int c) {
 std::string Format(Ext v, int16_t c) {
   char out[FormatRealMax + 8];
   unsigned short before = ControlWord();
-  asm volatile("fnclex");  // the checks' own arithmetic leaves inexact behind
+  ClearStatusFlags();  // the checks' own arithmetic leaves inexact behind
   size_t n = FormatReal(v, c, out);
   FUZZ_CHECK(ControlWord() == before);
   FUZZ_CHECK((StatusWord() & 0x3F) == 0);

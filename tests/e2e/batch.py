@@ -5,9 +5,9 @@ import shutil
 import subprocess
 import tempfile
 
-BINARY = os.environ.get("MNK_BINARY") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build", "default", "mnk")
-DATA_NAME = "данные.txt"
+import mnk
+from mnk import DATA_NAME
+
 TYPICAL = b"0 1\r\n1 3\r\n2 5\r\n"
 
 
@@ -43,7 +43,7 @@ def run(keys=b"", data=TYPICAL, args=("--batch",), env=None, files=None, keep=()
         if name in os.environ:
             environment[name] = os.environ[name]
     environment.update(env or {})
-    process = subprocess.run([os.path.abspath(BINARY), *args], input=keys, capture_output=True,
+    process = subprocess.run([os.path.abspath(mnk.BINARY), *args], input=keys, capture_output=True,
                              env=environment, cwd=directory, start_new_session=True,
                              timeout=timeout)
     kept = {}

@@ -14,9 +14,8 @@ import tempfile
 import time
 import uuid
 
-BINARY = os.environ.get("MNK_BINARY") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build", "default", "mnk")
-DATA_NAME = "данные.txt"
+import mnk
+from mnk import DATA_NAME
 
 
 def crlf(*lines):
@@ -48,7 +47,7 @@ class Terminal:
         with open(self.path("tmux.conf"), "w") as f:
             f.write("set -g status off\n")
         out = f"> {self.path('stdout')}" if stdout_to_file else ""
-        program = command or shlex.quote(os.path.abspath(BINARY))
+        program = command or shlex.quote(os.path.abspath(mnk.BINARY))
         setup = f"stty {stty}; " if stty else ""
         gate = (f"while [ ! -e {self.path('go')} ]; do sleep 0.01; done; " if capture else "")
         # The shell survives the interrupt key and a hang-up (traps, not

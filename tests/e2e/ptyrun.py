@@ -18,9 +18,8 @@ import termios
 import time
 import tty
 
-BINARY = os.environ.get("MNK_BINARY") or os.path.join(
-    os.path.dirname(__file__), "..", "..", "build", "default", "mnk")
-DATA_NAME = "данные.txt"
+import mnk
+from mnk import DATA_NAME
 
 
 class Run:
@@ -77,7 +76,7 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
             preexec()
 
     process = subprocess.Popen(
-        [*wrapper, os.path.abspath(BINARY), *args], stdin=slave, stdout=out_w,
+        [*wrapper, os.path.abspath(mnk.BINARY), *args], stdin=slave, stdout=out_w,
         stderr=subprocess.DEVNULL,
         env=environment, preexec_fn=child_setup, cwd=cwd, close_fds=True)
     if stdout_to is None:

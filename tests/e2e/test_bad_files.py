@@ -13,6 +13,7 @@ import stat
 import tempfile
 import unittest
 
+import mnk
 import ptyrun
 
 TYPICAL = b"0 1\r\n1 3\r\n2 5\r\n"
@@ -107,13 +108,13 @@ class BadFiles(unittest.TestCase):
         try:
             os.chmod(reachable, 0o755)
             copy = os.path.join(reachable, "mnk")
-            shutil.copy(ptyrun.BINARY, copy)
+            shutil.copy(mnk.BINARY, copy)
             os.chmod(copy, 0o755)
-            saved, ptyrun.BINARY = ptyrun.BINARY, copy
+            saved, mnk.BINARY = mnk.BINARY, copy
             try:
                 self.assertStopped(self.run_unchanged(preexec=as_nobody), 5)
             finally:
-                ptyrun.BINARY = saved
+                mnk.BINARY = saved
         finally:
             shutil.rmtree(reachable)
 

@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 import batch
+import mnk
 from batch import run
 
 TYPICAL_ROWS = [
@@ -155,7 +156,7 @@ class EndOfInput(unittest.TestCase):
 
     def test_sigint_is_ctrl_break(self):
         environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=tempfile.gettempdir())
-        process = subprocess.Popen([os.path.abspath(batch.BINARY), "--batch"], stdin=subprocess.PIPE,
+        process = subprocess.Popen([os.path.abspath(mnk.BINARY), "--batch"], stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, env=environment, start_new_session=True)
         self.assertEqual(process.stdout.readline(), "МНК\n".encode())  # written before the wait
         process.send_signal(signal.SIGINT)

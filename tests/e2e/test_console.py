@@ -15,7 +15,8 @@ import time
 import unittest
 
 import ptyrun
-from harness import BINARY, Terminal, crlf
+from harness import Terminal, crlf
+from mnk import BINARY
 
 TYPICAL = crlf("0 1", "1 3", "2 5")
 COUNT = "Количество переменных :"

@@ -1,7 +1,10 @@
 """The whole run in a real terminal: questions, answers, coefficients, table,
 and the error lines and statuses a user meets."""
+import os
+import time
 import unittest
 
+import ptyrun
 from harness import Terminal, crlf
 
 TYPICAL = crlf("0 1", "1 3", "2 5")
@@ -154,6 +157,65 @@ class ErrorStops(unittest.TestCase):
                 self.assertEqual(t.wait_exit(), 106)
                 locations.append(self.message(t, 106)[21:30])
         self.assertNotEqual(locations[0], locations[1])
+
+class Answers(unittest.TestCase):
+    def test_enter_on_an_empty_line_leaves_the_question_waiting(self):
+        with Terminal(TYPICAL) as t:
+            t.wait_for("Количество переменных :")
+            t.press("Enter")
+            time.sleep(0.3)
+            screen = t.screen()
+            self.assertEqual(screen[:3], ["МНК", "Количество переменных :", ""])
+            self.assertFalse(any("Степень" in row for row in screen))
+            t.line("3 1")
+            t.wait_for("Границы Х:")
+            # The question is not written again: the answer stands below it.
+            self.assertEqual(t.screen()[1:4], [
+                "Количество переменных :",
+                "3 1",
+                "Степень полинома (1<=m<=2):Коэффициенты полинома 1 степени:",
+            ])
+
+    def test_a_bad_lower_bound_stops_at_once(self):
+        # The upper bound is read in the same statement, which does nothing
+        # once the error is pending: no further key is waited for.
+        r = ptyrun.run(b"3 1\rx\r", drive=ptyrun.drive_with(TYPICAL))
+        self.assertFalse(r.timed_out, r)
+        self.assertEqual(r.status, 106, r)
+        self.assertTrue(r.stdout.startswith(ptyrun.message(106)), r.stdout)
+        self.assertIn("Границы Х:\r\nx\r\n".encode(), r.screen)
+        self.assertNotIn("Шаг Х:".encode(), r.screen)
+
+
+class RunningSum(unittest.TestCase):
+    def test_x_is_the_sum_of_the_steps_rounded_one_by_one(self):
+        # Near 10^6 a Real48 step is 2^-20: each addition of the stored 0.0001
+        # (104.86 steps) rounds up to 105, so after 1000 rows x is
+        # 1000000.1001358..., where xLow + 1000 * xStep would be 1000000.1000.
+        # (1000000.1 - 1000000) / 0.0001 + 1 is 1001.0038...: 1001 rows.
+        r = ptyrun.run(b"3 1\r1000000 1000000.1\r0.0001\r\r", drive=ptyrun.drive_with(TYPICAL))
+        self.assertEqual(r.status, 0, r)
+        table = r.screen.rsplit("Шаг Х:".encode(), 1)[1]
+        rows = [row for row in table.split(b"\r\n") if row.count(b".") == 2]  # x and p(x)
+        self.assertEqual(len(rows), 1001)
+        self.assertEqual(rows[0], b"1000000.00002000001.0000")
+        self.assertEqual(rows[-1], b"1000000.10012000001.2003")
+
+
+class DataFileBytes(unittest.TestCase):
+    def test_a_name_stored_in_code_page_866(self):
+        name = os.fsdecode("данные.txt".encode("cp866"))
+        r = ptyrun.run(b"3 1\r0 2\r1\r\r", drive=ptyrun.drive_with(TYPICAL, name))
+        self.assertEqual(r.status, 0, r)
+        self.assertIn(b"    1.0000    2.0000\r\n", r.screen)
+
+    def test_a_real_token_of_65_characters_reads_as_two_numbers(self):
+        # The first 64 characters are x of the second point (1), the 65th its
+        # y (3); read as one number (13) the points would shift.
+        data = crlf("0 1", "0" * 63 + "13", "2 5")
+        r = ptyrun.run(b"3 1\r0 2\r1\r\r", drive=ptyrun.drive_with(data))
+        self.assertEqual(r.status, 0, r)
+        self.assertIn(b"    1.0000    2.0000\r\n", r.screen)
 
 
 if __name__ == "__main__":

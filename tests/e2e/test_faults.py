@@ -11,6 +11,7 @@ import signal
 import subprocess
 import unittest
 
+import mnk
 import ptyrun
 
 POINT = b"0 5\r\n"
@@ -114,7 +115,7 @@ class ExitStatuses(unittest.TestCase):
 
     def test_no_controlling_terminal(self):
         # Status 1, one line on standard error, nothing on standard output.
-        r = subprocess.run([os.path.abspath(ptyrun.BINARY)], stdin=subprocess.DEVNULL,
+        r = subprocess.run([os.path.abspath(mnk.BINARY)], stdin=subprocess.DEVNULL,
                            capture_output=True, start_new_session=True, timeout=10,
                            env={"LANG": "C.UTF-8", "PATH": os.environ.get("PATH", "")})
         self.assertEqual(r.returncode, 1)

@@ -59,7 +59,7 @@ class CountAndDegree(unittest.TestCase):
         pairs |= {(rng.choice(SPECIAL), rng.randint(-12, 12)) for _ in range(60)}
         return sorted(pairs)
 
-    def test_every_pair_ends_as_specified(self):
+    def test_low_16_bits_decide_the_status_coefficients_and_rows(self):
         pairs = self.pairs()
         self.assertGreater(len(pairs), 250)
         for count, degree in pairs:

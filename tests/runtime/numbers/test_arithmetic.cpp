@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "runtime/numbers/real48.h"
+#include "extended_bits.h"
 #include "number_stop_capture.h"
 
 namespace {
@@ -16,20 +17,6 @@ using Limits = std::numeric_limits<long double>;
 Ext Opaque(long double v) {
   volatile long double hidden = v;
   return Ext{hidden};
-}
-
-unsigned short ControlWord() {
-  unsigned short cw;
-  asm volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-}
-
-void SetControlWord(unsigned short cw) { asm volatile("fldcw %0" : : "m"(cw)); }
-
-unsigned short StatusWord() {
-  unsigned short sw;
-  asm volatile("fnstsw %0" : "=m"(sw));
-  return sw;
 }
 
 class ArithmeticTest : public NumberStopTest {};

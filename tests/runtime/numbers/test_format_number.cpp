@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
+#include "extended_bits.h"
 
 namespace {
 class FormatRealTest : public ::testing::Test {
@@ -129,23 +132,47 @@ TEST_F(FormatRealTest, ExtendedValuesBeyondTheStoredRange) {
   for (const Case& c : cases) EXPECT_EQ(Format(Ext{c.value}, c.c), c.text) << c.name;
 }
 
-// Formatting runs in its own floating-point environment and leaves the
-// caller's as it was, with no exception flag raised.
-TEST_F(FormatRealTest, KeepsTheCallersEnvironment) {
+// The ten bytes of a reading, or "fails"; taken without loading the value.
+std::string ReadingBits(std::optional<Ext> x) {
+  if (!x) return "fails";
+  char hex[21];
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&x->v);
+  for (int i = 0; i < 10; i++) std::snprintf(hex + 2 * i, 3, "%02x", bytes[9 - i]);
+  return hex;
+}
+
+// Reading and writing run in their own floating-point environment and
+// leave the caller's as it was, with no exception flag raised, also when the
+// value overflows, underflows or lies at the end of the extended range.
+TEST_F(FormatRealTest, ReadingAndWritingKeepTheCallersEnvironment) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> run;
+    std::string want;
+  };
+  Ext big = Widened("1e20"), tiny = Widened("0.00005");
+  const Case cases[] = {
+      {"read 0.1", [] { return ReadingBits(ParseReal("0.1")); }, ReadingBits(Ext{1.0L / 10.0L})},
+      {"read an overflow", [] { return ReadingBits(ParseReal("1e4933")); }, "fails"},
+      {"read an underflow", [] { return ReadingBits(ParseReal("1e-4940")); },
+       ReadingBits(Ext{0xCC64F1CC40000000p-16474L})},
+      {"write 1e20", [&] { return Format(big, 4); }, "99999999999948619800.0000"},
+      {"write 0.00005", [&] { return Format(tiny, 4); }, "0.0000"},
+      {"write the largest extended", [] { return Format(Ext{0xFFFFFFFFFFFFFFFFp+16320L}, -18); },
+       " 1.18973149535723176E+4932"},
+  };
   // Chop to 53 bits, invalid, zero-divide and overflow unmasked.
   const unsigned short callers = 0x0E72;
-  unsigned short before = callers, after = 0, status = 0;
-  Ext big = Widened("1e20"), tiny = Widened("0.00005");
-  asm volatile("fnclex\n\tfldcw %0" : : "m"(before));
-  std::string bigText = Format(big, 4), tinyText = Format(tiny, 4);
-  std::string huge = Format(Ext{0xFFFFFFFFFFFFFFFFp+16320L}, -18);
-  asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(after), "=m"(status));
-  InitArithmetic();
-  EXPECT_EQ(after, callers);
-  EXPECT_EQ(status & 0x3F, 0);
-  EXPECT_EQ(bigText, "99999999999948619800.0000");
-  EXPECT_EQ(tinyText, "0.0000");
-  EXPECT_EQ(huge, " 1.18973149535723176E+4932");
+  for (const Case& c : cases) {
+    ClearStatusFlags();
+    SetControlWord(callers);
+    std::string got = c.run();
+    unsigned short after = ControlWord(), status = StatusWord();
+    InitArithmetic();
+    EXPECT_EQ(got, c.want) << c.name;
+    EXPECT_EQ(after, callers) << c.name;
+    EXPECT_EQ(status & 0x3F, 0) << c.name;
+  }
 }
 
 // A random Real48 with its exponent byte in [low, high].

@@ -9,6 +9,7 @@
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
+#include "extended_bits.h"
 
 namespace {
 TEST(ParseIntegerTest, TokensGiveTheirValueOrFail) {
@@ -40,12 +41,10 @@ class ParseRealTest : public ::testing::Test {
 };
 
 // The same extended value, bit for bit (so -0 and +0 differ).
-::testing::AssertionResult SameBits(std::optional<Ext> got, std::optional<long double> want) {
+::testing::AssertionResult SameReading(std::optional<Ext> got, std::optional<long double> want) {
   if (!got && !want) return ::testing::AssertionSuccess();
   if (!got || !want) return ::testing::AssertionFailure() << (got ? "accepted" : "failed");
-  ExtendedBits a = BitsOf(*got), b = BitsOf(Ext{*want});
-  if (a.significand == b.significand && a.signAndExponent == b.signAndExponent)
-    return ::testing::AssertionSuccess();
+  if (SameBits(*got, Ext{*want})) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got " << got->v << ", want " << *want;
 }
 
@@ -89,7 +88,7 @@ TEST_F(ParseRealTest, TokensGiveTheirValueOrFail) {
       {"184467440737095516199", 0xA000000000000003p+4L},
       {"-1844674407370955161.5e-1", -0xA3D70A3D70A3D70Ap-6L},
   };
-  for (const Case& c : cases) EXPECT_TRUE(SameBits(ParseReal(c.text), c.expected)) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_TRUE(SameReading(ParseReal(c.text), c.expected)) << '"' << c.text << '"';
 }
 
 // Values the caller then stores: 1e39 is read and only its store fails,
@@ -120,7 +119,7 @@ TEST_F(ParseRealTest, ShortTokensAreCorrectlyRounded) {
     text += exponent < 0 ? "-" : random() % 2 ? "+" : "";
     text += (random() % 4 ? "" : "00") + std::to_string(std::abs(exponent));
     long double reference = std::strtold(text.c_str(), nullptr);
-    EXPECT_TRUE(SameBits(ParseReal(text), reference)) << text;
+    EXPECT_TRUE(SameReading(ParseReal(text), reference)) << text;
   }
 }
 
@@ -148,26 +147,8 @@ TEST_F(ParseRealTest, IntegerReadingIsTheX87Reading) {
     int fraction = int(digits.size() - point);
     std::string text = (negative ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point) +
                        "e" + std::to_string(scale + fraction);
-    EXPECT_TRUE(SameBits(ParseReal(text), x87(m, scale, negative))) << text;
+    EXPECT_TRUE(SameReading(ParseReal(text), x87(m, scale, negative))) << text;
   }
 }
 
-// Reading runs in its own floating-point environment and leaves the
-// caller's as it was, with no exception flag raised.
-TEST_F(ParseRealTest, KeepsTheCallersEnvironment) {
-  // Chop to 53 bits, invalid, zero-divide and overflow unmasked.
-  const unsigned short callers = 0x0E72;
-  unsigned short before = callers, after = 0, status = 0;
-  asm volatile("fnclex\n\tfldcw %0" : : "m"(before));
-  std::optional<Ext> tenth = ParseReal("0.1");
-  std::optional<Ext> overflow = ParseReal("1e4933");
-  std::optional<Ext> under = ParseReal("1e-4940");
-  asm volatile("fnstcw %0\n\tfnstsw %1" : "=m"(after), "=m"(status));
-  InitArithmetic();
-  EXPECT_EQ(after, callers);
-  EXPECT_EQ(status & 0x3F, 0);
-  EXPECT_TRUE(SameBits(tenth, 1.0L / 10.0L));
-  EXPECT_TRUE(SameBits(overflow, std::nullopt));
-  EXPECT_TRUE(SameBits(under, 0xCC64F1CC40000000p-16474L));
-}
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/numbers/powers_of_ten.h"
+#include "extended_bits.h"
 
 namespace {
 class ScaleTest : public ::testing::Test {
@@ -84,13 +85,12 @@ long double FromFields(ExtendedFields f) {
   return v;
 }
 
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
 
 // The integer factors are the x87's own: 1 * P is P.
 TEST_F(ScaleTest, IntegerFactorsAreTheTablesProducts) {
   MaskedArithmetic masked;
   for (int n = 0; n <= FieldScaleLimit; n++)
-    EXPECT_TRUE(SameBits(FromFields(ScaleFactor(n)), ScaleByPowerOfTen(1.0L, int16_t(n)))) << n;
+    EXPECT_TRUE(SameBits(Ext{FromFields(ScaleFactor(n))}, Ext{ScaleByPowerOfTen(1.0L, int16_t(n))})) << n;
 }
 
 // The integer scaling against the x87 one on every exponent it serves: 40-bit
@@ -112,7 +112,7 @@ TEST_F(ScaleTest, IntegerScalingRoundsAsTheX87Does) {
       int exponent = int(random() % 200) - 100 - 63;
       ExtendedFields got = ScaleFields({m, exponent}, e);
       long double expected = ScaleByPowerOfTen(FromFields({m, exponent}), int16_t(e));
-      ASSERT_TRUE(SameBits(FromFields(got), expected)) << std::hex << m << std::dec << " e" << e;
+      ASSERT_TRUE(SameBits(Ext{FromFields(got)}, Ext{expected})) << std::hex << m << std::dec << " e" << e;
     }
   }
   int ties = 0;
@@ -124,7 +124,7 @@ TEST_F(ScaleTest, IntegerScalingRoundsAsTheX87Does) {
       if (product >> 64 != 1) continue;  // not 65 bits: not a single dropped bit
       uint64_t m = odd << 24;
       ExtendedFields got = ScaleFields({m, -63}, e);
-      ASSERT_TRUE(SameBits(FromFields(got), ScaleByPowerOfTen(FromFields({m, -63}), int16_t(e))))
+      ASSERT_TRUE(SameBits(Ext{FromFields(got)}, Ext{ScaleByPowerOfTen(FromFields({m, -63}), int16_t(e))}))
           << std::hex << m << std::dec << " e" << e;
       ties++;
     }

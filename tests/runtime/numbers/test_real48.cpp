@@ -10,6 +10,7 @@
 #include <random>
 
 #include "runtime/numbers/real48.h"
+#include "extended_bits.h"
 #include "number_stop_capture.h"
 
 namespace {
@@ -30,11 +31,6 @@ Ext Opaque(long double v) {
 }
 
 Bytes Stored(Ext x) { return ExtendedToReal48(x).bytes; }
-
-bool SameBits(Ext a, Ext b) {
-  ExtendedBits x = BitsOf(a), y = BitsOf(b);
-  return x.significand == y.significand && x.signAndExponent == y.signAndExponent;
-}
 
 class Real48Test : public NumberStopTest {};
 

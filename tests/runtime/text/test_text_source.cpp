@@ -10,20 +10,18 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/text/disk_text.h"
 #include "runtime/numbers/real48.h"
+#include "runtime/numbers/parse_number.h"
 #include "runtime/text/text_source.h"
+#include "extended_bits.h"
 #include "stop_capture.h"
 
 namespace {
-bool SameBits(long double a, long double b) {
-  ExtendedBits x = BitsOf(Ext{a}), y = BitsOf(Ext{b});
-  return x.significand == y.significand && x.signAndExponent == y.signAndExponent;
-}
-
 std::string Unread(const TextSource& source) {
   return {reinterpret_cast<const char*>(source.data) + source.position, source.length - source.position};
 }
@@ -60,73 +58,49 @@ TextSource OneByteAtATime(std::string_view text) {
 
 class TextSourceTest : public StopCaptureTest {};
 
-struct IntegerToken {
-  const char* token;
-  int32_t value;
-  uint16_t error;
-};
-
-const IntegerToken IntegerTokens[] = {
-    {"123", 123, 0},       {"+123", 123, 0},         {"000123", 123, 0},
-    {"-0", 0, 0},          {"$FF", 255, 0},          {"$ff", 255, 0},
-    {"$00FF", 255, 0},     {"-$10", -16, 0},         {"$FFFFFFFF", -1, 0},
-    {"-$FFFFFFFF", 1, 0},  {"$80000000", INT32_MIN, 0},
-    {"2147483647", 2147483647, 0}, {"-2147483648", INT32_MIN, 0},
-    {"2147483648", 0, 106}, {"-2147483649", 0, 106}, {"$100000000", 0, 106},
-    {"+", 0, 106},         {"-", 0, 106},            {"$", 0, 106},
-    {"12a", 0, 106},       {"1.0", 0, 106},          {"1e3", 0, 106},
-    {"+-1", 0, 106},       {"$-1", 0, 106},          {"$G", 0, 106},
-    {"3,", 0, 106},        {"\xA0", 0, 106},         {"\x7F", 0, 106},
-};
-
-// Each token stands between separators; when it is good, the token after
-// it shows that it ended at the separator.
-TEST_F(TextSourceTest, IntegerTokens) {
-  for (const IntegerToken& t : IntegerTokens) {
-    SCOPED_TRACE(t.token);
+// Token collection hands the parser the bytes between separators, whole:
+// a token reads as its text parsed, 0 with error 106 when the parser
+// refuses it. (The grammar's cases are the parser's own table.) The token
+// after it shows that it ended at the separator.
+TEST_F(TextSourceTest, ATokenReadsAsItsTextParsed) {
+  for (const char* token : {"$FF", "-2147483648", "2147483648", "12a", "+"}) {
+    SCOPED_TRACE(token);
     pendingIoError = 0;
-    std::string text = std::string(" \t") + t.token + "\r\n7";
+    std::string text = std::string(" \t") + token + "\r\n7";
     TextSource source = MemoryText(text);
-    EXPECT_EQ(ReadInteger(source), t.value);
-    EXPECT_EQ(pendingIoError, t.error);
-    if (t.error == 0) {
+    std::optional<int32_t> parsed = ParseInteger(token);
+    EXPECT_EQ(ReadInteger(source), parsed.value_or(0));
+    EXPECT_EQ(pendingIoError, parsed ? 0 : 106);
+    if (parsed) {
       EXPECT_EQ(ReadInteger(source), 7);
+    }
+  }
+  for (const char* token : {"2.5e-3", "-0", "1e$10", "1e4999", "1,5", "\xEF\xBB\xBF" "1"}) {
+    SCOPED_TRACE(token);
+    pendingIoError = 0;
+    std::string text = std::string("\r\n ") + token + "\t7";
+    TextSource source = MemoryText(text);
+    std::optional<Ext> parsed = ParseReal(token);
+    EXPECT_TRUE(SameBits(ReadReal(source), parsed.value_or(Ext{0.0L})));
+    EXPECT_EQ(pendingIoError, parsed ? 0 : 106);
+    if (parsed) {
+      EXPECT_EQ(ReadReal(source).v, 7.0L);
     }
   }
 }
 
-struct RealToken {
-  const char* token;
-  long double value;
-  uint16_t error;
-};
-
-const RealToken RealTokens[] = {
-    {"5", 5, 0},          {"+5", 5, 0},           {"5.", 5, 0},
-    {"5.0", 5, 0},        {"005", 5, 0},          {".5", 0.5L, 0},
-    {".", 0, 0},          {"+.", 0, 0},           {"-2.5", -2.5L, 0},
-    {"1e5", 1e5L, 0},     {"1E5", 1e5L, 0},       {"1E+05", 1e5L, 0},
-    {"1e+5", 1e5L, 0},    {"2.5e-3", 0.0025L, 0}, {"1e$10", 1e16L, 0},
-    {"-0", -0.0L, 0},     {"1e-4998", 0, 0},      {"0.1", 0.1L, 0},
-    {"1e4998", 0, 106},   {"1e4999", 0, 106},     {"0e5000", 0, 106},
-    {"1.5.2", 0, 106},    {"1,5", 0, 106},        {"1e", 0, 106},
-    {"1e+", 0, 106},      {"e5", 0, 106},         {"E", 0, 106},
-    {"1e5.5", 0, 106},    {"1d5", 0, 106},        {"$10", 0, 106},
-    {"+", 0, 106},        {"-", 0, 106},          {"\xEF\xBB\xBF" "1", 0, 106},
-};
-
-TEST_F(TextSourceTest, RealTokens) {
-  for (const RealToken& t : RealTokens) {
-    SCOPED_TRACE(t.token);
-    pendingIoError = 0;
-    std::string text = std::string("\r\n ") + t.token + "\t7";
+// Every byte from 00 to 20 but 1A separates tokens, alone or in runs.
+TEST_F(TextSourceTest, EveryControlByteAndTheBlankSeparate) {
+  for (int byte = 0; byte <= 0x20; byte++) {
+    if (byte == 0x1A) continue;
+    SCOPED_TRACE(byte);
+    std::string separator(1, char(byte));
+    std::string text = separator + "12" + separator + separator + "-2.5" + separator + "3";
     TextSource source = MemoryText(text);
-    long double value = ReadReal(source).v;
-    EXPECT_TRUE(SameBits(value, t.value)) << static_cast<double>(value);
-    EXPECT_EQ(pendingIoError, t.error);
-    if (t.error == 0) {
-      EXPECT_EQ(ReadReal(source).v, 7.0L);
-    }
+    EXPECT_EQ(ReadInteger(source), 12);
+    EXPECT_EQ(ReadReal(source).v, -2.5L);
+    EXPECT_EQ(ReadInteger(source), 3);
+    EXPECT_EQ(pendingIoError, 0);
   }
 }
 
