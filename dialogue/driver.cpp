@@ -113,6 +113,7 @@ void WaitForEnter() {
   SkipToLineEnd(ConsoleInput);
   CheckIoError();
 }
+
 bool batchRun = false;
 
 // The run's last step with options: the table file's rows, a batch run's

@@ -8,6 +8,8 @@
 #include "core/least_squares.h"
 
 // Creates or empties the file; returns 0, or the errno of the failure.
+// From then on a run that ends by a break request or a signal writes the
+// rows held so far (the host's last words).
 int OpenTableExport(const char* path);
 
 // Whether a table file was opened.
@@ -19,6 +21,7 @@ void ExportCoefficients(int16_t degree, const RealVector& coeffs);
 // One row, from the two texts the screen row is made of.
 void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);
 
-// Writes out the rows held so far. Rows are held in memory only between
-// the points where the run may wait or end, which all call this.
+// Writes out the rows held so far. Rows are held in one fixed block and
+// written when it is full, before the run waits, and at the end; an end by
+// a signal writes them too.
 void FlushTableExport();

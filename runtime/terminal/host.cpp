@@ -49,6 +49,13 @@ volatile sig_atomic_t queueWritten = 0;
 volatile sig_atomic_t flushing = false;
 volatile sig_atomic_t breakRequested = false;
 volatile sig_atomic_t endSignal = 0;  // likewise a signal that ends the run
+LastWords lastWords = {nullptr, nullptr};
+
+bool LastWordsBusy() { return lastWords.busy && lastWords.busy(); }
+
+void SayLastWords() {
+  if (lastWords.write) lastWords.write();
+}
 
 // Async-signal-safe: writes committed bytes as long as the terminal takes
 // them at once. Returns whether it stopped because the terminal would wait.
@@ -183,6 +190,7 @@ void Handle(int signal, void (*handler)(int)) { SetAction(signal, handler, 0); }
 [[noreturn]] void EndForBreakRequest() {
   holding = false;
   ReleaseTerminal(true);
+  SayLastWords();
   _exit(255);
 }
 
@@ -191,6 +199,7 @@ void Handle(int signal, void (*handler)(int)) { SetAction(signal, handler, 0); }
 [[noreturn]] void EndBySignal(int signal, bool withQueue) {
   holding = false;
   ReleaseTerminal(withQueue);
+  SayLastWords();
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigaction(signal, &action, nullptr);
@@ -212,7 +221,7 @@ void EndAfterTheWrite(volatile sig_atomic_t& request, int value) {
 }
 
 void OnBreakRequest(int) {
-  if (!flushing) EndForBreakRequest();
+  if (!flushing && !LastWordsBusy()) EndForBreakRequest();
   EndAfterTheWrite(breakRequested, true);
 }
 
@@ -224,8 +233,8 @@ bool IsFault(int signal) {
 }
 
 void OnEndingSignal(int signal) {
-  if (!flushing) EndBySignal(signal, true);
-  if (IsFault(signal)) EndBySignal(signal, false);
+  if (!flushing && !LastWordsBusy()) EndBySignal(signal, true);
+  if (IsFault(signal)) EndBySignal(signal, !flushing);
   EndAfterTheWrite(endSignal, signal);
 }
 
@@ -432,6 +441,12 @@ void HostDiscardTerminalInput() {
 }
 
 void RestoreHost() { PutTerminalBack(); }
+
+void HostSetLastWords(LastWords words) { lastWords = words; }
+
+void HostEndIfRequested() {
+  if (breakRequested || endSignal) EndAsRequested();
+}
 
 void HostWriteStandardOutput(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
 

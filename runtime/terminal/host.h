@@ -36,6 +36,23 @@ struct TerminalInfo {
 // process by that signal's default action. SIGPIPE is ignored.
 void InstallBreakRequestHandlers();
 
+// The program's last words: bytes it still holds for a file of its own,
+// written when the run ends by a break request or a signal, in the handler
+// or in the main flow, after the terminal is put back. write must be
+// async-signal-safe and must not wait long. While busy() says the main flow
+// is writing those very bytes, a break request or an ending signal only
+// notes the end; the writer calls HostEndIfRequested once its write is
+// counted, so no byte goes out twice. Either may be null.
+struct LastWords {
+  bool (*busy)();
+  void (*write)();
+};
+void HostSetLastWords(LastWords words);
+
+// Ends the run now if a break request or an ending signal was noted while
+// the main flow was writing; otherwise returns.
+void HostEndIfRequested();
+
 // Opens the controlling terminal, saves its settings and sets the program's
 // mode without flushing typed-ahead keys; installs the interrupt handler
 // and job control: SIGTSTP puts the terminal back and stops, SIGCONT takes

@@ -1,12 +1,19 @@
 """The command line (--help, --version, DATAFILE, bad command lines) and the
 table file (--table FILE), in batch runs and in terminal runs."""
+import fcntl
 import os
 import re
+import select
+import shutil
+import signal
+import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 import ptyrun
-from batch import TYPICAL, run
+from batch import BINARY, TYPICAL, run
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -119,6 +126,116 @@ class TableFile(unittest.TestCase):
         with open(table, "rb") as f:
             self.assertEqual(f.read(), self.HEADER +
                              b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n")
+
+
+def start_on_terminal(argv, env, cwd):
+    """The program on a fresh pseudo-terminal, once it has set its mode;
+    gives the process, the terminal's master side and its slave side."""
+    master, slave = os.openpty()
+    termios.tcsetattr(slave, termios.TCSANOW, ptyrun._sane(termios.tcgetattr(slave)))
+    process = subprocess.Popen(
+        argv, stdin=slave, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+        cwd=cwd, close_fds=True,
+        preexec_fn=lambda: (os.setsid(), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
+    while termios.tcgetattr(master)[3] & termios.ICANON and process.poll() is None:
+        time.sleep(0.001)
+    return process, master, slave
+
+
+def stalled_run(kind, sig):
+    """A table of the rows 0 to 30000 whose reader stops reading once it is
+    full: the terminal ("terminal"), a batch run's standard output
+    ("batch"), or the table file itself, a FIFO, in a batch run ("fifo").
+    sig comes while the program waits for that reader, which reads again
+    at once. Gives the status, the rows shown (the terminal's bytes or
+    standard output) and the table file's bytes."""
+    directory = tempfile.mkdtemp(prefix="mnk-stalled-")
+    path = lambda name: os.path.join(directory, name)
+    with open(path("points.txt"), "wb") as f:
+        f.write(TYPICAL)
+    env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": directory}
+    argv = [os.path.abspath(BINARY), "--table", path("t.tsv"), "points.txt"]
+    keys, slave, reader = b"3 1\n0 30000\n1\n", None, None
+    if kind == "fifo":
+        os.mkfifo(path("t.tsv"))
+        reader = os.open(path("t.tsv"), os.O_RDONLY | os.O_NONBLOCK)
+    try:
+        if kind == "terminal":
+            process, reader, slave = start_on_terminal(argv, env, directory)
+            os.write(reader, keys.replace(b"\n", b"\r"))
+        else:
+            with open(path("out"), "wb") as out:
+                process = subprocess.Popen(
+                    [argv[0], "--batch", *argv[1:]], stdin=subprocess.PIPE,
+                    stdout=out if kind == "fifo" else subprocess.PIPE,
+                    stderr=subprocess.DEVNULL, env=env, cwd=directory, start_new_session=True)
+            process.stdin.write(keys)
+            process.stdin.flush()
+            if reader is None:
+                reader = process.stdout.fileno()
+        taken = bytearray()
+        take(reader, taken, process, until=lambda: len(taken) > 30000)
+        time.sleep(0.3)  # the reader is full: the program waits for it
+        process.send_signal(sig)
+        take(reader, taken, process, until=lambda: False)
+        status = process.wait(timeout=5)
+        if kind == "fifo":
+            with open(path("out"), "rb") as f:
+                return status, f.read(), bytes(taken)
+        with open(path("t.tsv"), "rb") as f:
+            return status, bytes(taken), f.read()
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        for stream in (process.stdin, process.stdout):
+            if stream:
+                stream.close()
+        for fd in (reader, slave):
+            if fd is not None and kind != "batch":
+                os.close(fd)
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def take(fd, taken, process, until):
+    """Reads until `until` holds, or until the program has ended and nothing
+    more comes."""
+    deadline = time.monotonic() + 10
+    while not until() and time.monotonic() < deadline:
+        if select.select([fd], [], [], 0.05)[0]:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                chunk = b""
+            taken.extend(chunk)
+            if not chunk:
+                return
+        elif process.poll() is not None:
+            return
+
+
+class TableFileAtASignal(unittest.TestCase):
+    # Every row the screen (or standard output) shows is in the file, whole,
+    # in order, none twice: the rows held for the file are written by the
+    # end, whether the signal comes while the program waits for the screen,
+    # or while it writes the file itself.
+    def test_the_rows_shown_are_in_the_file(self):
+        for kind in ("terminal", "batch", "fifo"):
+            for sig, status in ((signal.SIGTERM, 255), (signal.SIGUSR1, -signal.SIGUSR1)):
+                with self.subTest(kind=kind, signal=sig.name):
+                    got, shown, table = stalled_run(kind, sig)
+                    self.assertEqual(got, status)
+                    self.assertTrue(table.startswith(TableFile.HEADER), table[:200])
+                    lines = table.split(b"\n")
+                    self.assertEqual(lines.pop(), b"", "a row cut short")
+                    rows = lines[3:]
+                    wrong = next((x for x, row in enumerate(rows)
+                                  if row != b"%d.0000\t%d.0000" % (x, 2 * x + 1)), None)
+                    self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
+                    seen = re.findall(rb"(\d+)\.0000 +\d+\.0000\r?\n", shown)
+                    self.assertGreater(len(seen), 1000, shown[-200:])
+                    self.assertGreaterEqual(len(rows) - 1, int(seen[-1]))
+                    self.assertLess(len(rows), 30001, "the table was not stopped")
 
 
 if __name__ == "__main__":
