@@ -154,6 +154,7 @@ def stalled_run(kind, sig):
     with open(path("points.txt"), "wb") as f:
         f.write(TYPICAL)
     env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": directory}
+    env.update({n: os.environ[n] for n in ("ASAN_OPTIONS", "UBSAN_OPTIONS") if n in os.environ})
     argv = [os.path.abspath(BINARY), "--table", path("t.tsv"), "points.txt"]
     keys, slave, reader = b"3 1\n0 30000\n1\n", None, None
     if kind == "fifo":
