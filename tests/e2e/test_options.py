@@ -12,8 +12,9 @@ import termios
 import time
 import unittest
 
+import mnk
 import ptyrun
-from batch import BINARY, TYPICAL, run
+from batch import TYPICAL, run
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
@@ -155,7 +156,7 @@ def stalled_run(kind, sig):
         f.write(TYPICAL)
     env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": directory}
     env.update({n: os.environ[n] for n in ("ASAN_OPTIONS", "UBSAN_OPTIONS") if n in os.environ})
-    argv = [os.path.abspath(BINARY), "--table", path("t.tsv"), "points.txt"]
+    argv = [os.path.abspath(mnk.BINARY), "--table", path("t.tsv"), "points.txt"]
     keys, slave, reader = b"3 1\n0 30000\n1\n", None, None
     if kind == "fifo":
         os.mkfifo(path("t.tsv"))

@@ -29,6 +29,11 @@ void ResetFakeHost() {
 
 void InstallBreakRequestHandlers() {}
 
+// No signal ends a scripted run: the last words are never needed.
+void HostSetLastWords(LastWords) {}
+
+void HostEndIfRequested() {}
+
 bool HostOpenTerminal(TerminalInfo& info) {
   info = fakeHost.terminal;
   if (fakeHost.openFails) return false;
