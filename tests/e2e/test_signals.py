@@ -56,9 +56,14 @@ def finish_dialogue(t):
     t.line("1")
     t.wait_for(TABLE_END)
     t.press("Enter")
-    screen = "\n".join(t.screen())
-    for echoed_twice in ("3 13 1", "0 20 2", "11"):
+    rows = t.screen()
+    screen = "\n".join(rows)
+    for echoed_twice in ("3 13 1", "0 20 2"):
         assert echoed_twice not in screen, screen
+    # The step's answer stands alone on the row below its question (the
+    # shell's command line above may hold any digits).
+    step = max(i for i, row in enumerate(rows) if row.startswith("Шаг Х:"))
+    assert rows[step + 1].rstrip() == "1", screen
 
 
 class JobControl(unittest.TestCase):
