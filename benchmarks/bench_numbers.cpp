@@ -4,6 +4,7 @@
 //   Real48ToExtended + ExtendedToReal48 vs  a long double -> double -> long double
 //                                           round trip (the hardware's own
 //                                           narrowing and widening)
+//   FormatReal48, the program's entry: the same text from the stored value
 // Each conversion runs on four classes of input, each against the C library
 // on the very same values or tokens:
 //   mixed    stored values of the sizes a table holds, both signs, a few zeros
@@ -28,6 +29,14 @@
 
 namespace {
 constexpr int16_t Width = 10;
+
+// The next index of a cycle through n inputs: a compare, where i % n would
+// be a 64-bit division as long as the conversion measured.
+size_t Next(size_t& i, size_t n) {
+  size_t at = i;
+  i = i + 1 == n ? 0 : i + 1;
+  return at;
+}
 constexpr int16_t Decimals = 4;
 
 Ext StoredValue(long double v) { return Real48ToExtended(ExtendedToReal48(Ext{v})); }
@@ -150,7 +159,34 @@ void BM_FormatReal(benchmark::State& state, const std::vector<Ext>& (*inputs)())
   char out[FormatRealMax + Width];
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PaddedReal(values[i++ % values.size()], out));
+    benchmark::DoNotOptimize(PaddedReal(values[Next(i, values.size())], out));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+size_t PaddedReal48(Real48 r, char* out) {
+  char text[FormatRealMax];
+  size_t length = FormatReal48(r, Decimals, text);
+  size_t blanks = length < size_t(Width) ? size_t(Width) - length : 0;
+  std::memset(out, ' ', blanks);
+  std::memcpy(out + blanks, text, length);
+  return blanks + length;
+}
+
+// The values of each class as the Real48 they are widened from.
+std::vector<Real48> Stored(const std::vector<Ext>& values) {
+  std::vector<Real48> r;
+  for (Ext v : values) r.push_back(ExtendedToReal48(v));
+  return r;
+}
+
+void BM_FormatReal48(benchmark::State& state, const std::vector<Ext>& (*inputs)()) {
+  const std::vector<Real48> values = Stored(inputs());
+  char out[FormatRealMax + Width];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PaddedReal48(values[Next(i, values.size())], out));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -161,7 +197,7 @@ void BM_SnprintfReal(benchmark::State& state, const std::vector<Ext>& (*inputs)(
   char out[FormatRealMax + Width];
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%10.4Lf", values[i++ % values.size()].v));
+    benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%10.4Lf", values[Next(i, values.size())].v));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -171,7 +207,7 @@ void BM_ParseReal(benchmark::State& state, const std::vector<std::string>& (*inp
   const auto& tokens = inputs();
   size_t i = 0;
   for (auto _ : state) {
-    const std::string& t = tokens[i++ % tokens.size()];
+    const std::string& t = tokens[Next(i, tokens.size())];
     benchmark::DoNotOptimize(ParseReal(t));
   }
   state.SetItemsProcessed(state.iterations());
@@ -181,19 +217,23 @@ void BM_Strtold(benchmark::State& state, const std::vector<std::string>& (*input
   const auto& tokens = inputs();
   size_t i = 0;
   for (auto _ : state) {
-    const std::string& t = tokens[i++ % tokens.size()];
+    const std::string& t = tokens[Next(i, tokens.size())];
     benchmark::DoNotOptimize(std::strtold(t.c_str(), nullptr));
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 BENCHMARK_CAPTURE(BM_FormatReal, mixed, MixedValues);
+BENCHMARK_CAPTURE(BM_FormatReal48, mixed, MixedValues);
 BENCHMARK_CAPTURE(BM_SnprintfReal, mixed, MixedValues);
 BENCHMARK_CAPTURE(BM_FormatReal, edges, EdgeValues);
+BENCHMARK_CAPTURE(BM_FormatReal48, edges, EdgeValues);
 BENCHMARK_CAPTURE(BM_SnprintfReal, edges, EdgeValues);
 BENCHMARK_CAPTURE(BM_FormatReal, random, RandomValues);
+BENCHMARK_CAPTURE(BM_FormatReal48, random, RandomValues);
 BENCHMARK_CAPTURE(BM_SnprintfReal, random, RandomValues);
 BENCHMARK_CAPTURE(BM_FormatReal, typical, TypicalValues);
+BENCHMARK_CAPTURE(BM_FormatReal48, typical, TypicalValues);
 BENCHMARK_CAPTURE(BM_SnprintfReal, typical, TypicalValues);
 BENCHMARK_CAPTURE(BM_ParseReal, mixed, MixedTokens);
 BENCHMARK_CAPTURE(BM_Strtold, mixed, MixedTokens);
@@ -216,8 +256,8 @@ void BM_TableRow(benchmark::State& state) {
   Real48 x = ExtendedToReal48(Ext{-3.0L}), step = ExtendedToReal48(Ext{0.001L});
   char out[2 * (FormatRealMax + Width)];
   for (auto _ : state) {
-    size_t n = PaddedReal(Real48ToExtended(x), out);
-    n += PaddedReal(Real48ToExtended(EvalPolynomial(degree, coeffs, x)), out + n);
+    size_t n = PaddedReal48(x, out);
+    n += PaddedReal48(EvalPolynomial(degree, coeffs, x), out + n);
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
     x = ExtendedToReal48(Real48ToExtended(x) + Real48ToExtended(step));
@@ -242,8 +282,8 @@ void BM_ConsoleRow(benchmark::State& state) {
   const Real48 start{}, step = ExtendedToReal48(Ext{1.0L});
   Real48 x = start;
   for (auto _ : state) {
-    PutReal(Real48ToExtended(x), Width, Decimals);
-    PutReal(Real48ToExtended(EvalPolynomial(1, coeffs, x)), Width, Decimals);
+    PutReal(x, Width, Decimals);
+    PutReal(EvalPolynomial(1, coeffs, x), Width, Decimals);
     PutLineEnd();
     x = ExtendedToReal48(Real48ToExtended(x) + Real48ToExtended(step));
     if (x.bytes[0] > 0x8F) x = start;  // from 32768 on
@@ -266,7 +306,7 @@ void BM_Real48RoundTrip(benchmark::State& state) {
   const auto& patterns = Patterns();
   size_t i = 0;
   for (auto _ : state) {
-    Real48 r = ExtendedToReal48(Real48ToExtended(patterns[i++ % patterns.size()]));
+    Real48 r = ExtendedToReal48(Real48ToExtended(patterns[Next(i, patterns.size())]));
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(state.iterations());
@@ -277,7 +317,7 @@ void BM_DoubleRoundTrip(benchmark::State& state) {
   const auto& values = MixedValues();
   size_t i = 0;
   for (auto _ : state) {
-    long double x = values[i++ % values.size()].v;
+    long double x = values[Next(i, values.size())].v;
     benchmark::DoNotOptimize(x);
     double narrow = static_cast<double>(x);
     benchmark::DoNotOptimize(narrow);

@@ -62,7 +62,7 @@ void WriteCoefficients() {
   PutLineEnd();
   CheckIoError();
   for (int i = 0; i <= degree; i++) {
-    PutReal(X(coeffs[i]), 10, 4);
+    PutReal(coeffs[i], 10, 4);
     EndWriteStatement();
     CheckIoError();
   }
@@ -86,6 +86,22 @@ void AskTableBounds() {
   CheckIoError();
 }
 
+// A row's two fields, straight from the stored values.
+void PutRow() {
+  PutReal(xCur, 10, 4);
+  PutReal(EvalPolynomial(degree, coeffs, xCur), 10, 4);
+}
+
+// The same row with its two texts kept for the table file.
+void PutExportedRow() {
+  char xText[FormatRealMax], pText[FormatRealMax];
+  size_t xLength = FormatReal48(xCur, 4, xText);
+  PutField(xText, xLength, 10);
+  size_t pLength = FormatReal48(EvalPolynomial(degree, coeffs, xCur), 4, pText);
+  PutField(pText, pLength, 10);
+  ExportRow(xText, xLength, pText, pLength);
+}
+
 void WriteTable() {
   rowCount = Low16(RoundToInt32((X(xHigh) - X(xLow)) / X(xStep) + Ext{1.0L}));
   xCur = xLow;
@@ -94,12 +110,10 @@ void WriteTable() {
   // The two texts are kept for the table file: a row goes there whole,
   // before the screen's line end, where a pending break stops the run.
   for (int row = 1; row <= rowCount; row++) {
-    char xText[FormatRealMax], pText[FormatRealMax];
-    size_t xLength = FormatReal(X(xCur), 4, xText);
-    PutField(xText, xLength, 10);
-    size_t pLength = FormatReal(X(EvalPolynomial(degree, coeffs, xCur)), 4, pText);
-    PutField(pText, pLength, 10);
-    if (TableExportOn()) ExportRow(xText, xLength, pText, pLength);
+    if (TableExportOn())
+      PutExportedRow();
+    else
+      PutRow();
     PutLineEnd();
     CheckIoError();
     xCur = ExtendedToReal48(X(xCur) + X(xStep));

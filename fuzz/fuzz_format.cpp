@@ -22,7 +22,9 @@
 //  - the bytes: the text equals that of the reference, a plain x87
 //    rendering of the steps (X87ReferenceFormat below), so that the integer
 //    fast paths of the writer give exactly the digits of the extended
-//    arithmetic they stand in for.
+//    arithmetic they stand in for; so does the entry that formats a stored
+//    value from its six bytes, on the pattern, on the tie at the fifth
+//    decimal it picks and on the neighbours of both.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -206,6 +208,45 @@ std::string Format(Ext v, int16_t c) {
   return std::string(out, n);
 }
 
+std::string Format48(Real48 r, int16_t c) {
+  char out[FormatRealMax + 8];
+  unsigned short before = ControlWord();
+  asm volatile("fnclex");
+  size_t n = FormatReal48(r, c, out);
+  FUZZ_CHECK(ControlWord() == before);
+  FUZZ_CHECK((StatusWord() & 0x3F) == 0);
+  FUZZ_CHECK(n <= FormatRealMax);
+  return std::string(out, n);
+}
+
+Real48 FromRaw(uint64_t raw) {
+  Real48 r;
+  for (int i = 0; i < 6; i++) r.bytes[i] = static_cast<uint8_t>(raw >> (8 * i));
+  return r;
+}
+
+// The stored value's own entry, which takes 4 decimals below 2^43 in
+// integers alone, against the steps: the pattern, its neighbours one and
+// two units of the fraction away, and the tie at the fifth decimal (an odd
+// multiple of 1/32) that the pattern's fraction picks, with its neighbours.
+void CheckStoredEntry(Real48 r, int16_t c) {
+  uint64_t raw = Real48Raw(r);
+  uint64_t odd = (raw >> 8) % (uint64_t(1) << (raw % 41)) * 2 + 1;
+  Real48 tie = ExtendedToReal48(Ext{static_cast<long double>(odd) / 32.0L});
+  uint64_t tieRaw = Real48Raw(tie) | (raw & (uint64_t(1) << 47));
+  for (uint64_t base : {raw, tieRaw})
+    for (int step = -2; step <= 2; step++) {
+      Real48 n = FromRaw(base + uint64_t(int64_t(step)) * 256);
+      std::string expected = X87ReferenceFormat(Real48ToExtended(n), 4);
+      if (Format48(n, 4) != expected) {
+        std::fprintf(stderr, "bytes %012llx: \"%s\", by the steps \"%s\"\n",
+                     static_cast<unsigned long long>(Real48Raw(n)), Format48(n, 4).c_str(), expected.c_str());
+        FUZZ_CHECK(!"the stored value's text is that of the steps");
+      }
+    }
+  FUZZ_CHECK(Format48(r, c) == X87ReferenceFormat(Real48ToExtended(r), c));
+}
+
 void CheckReal48(Real48 r) {
   Ext v = Real48ToExtended(r);
   bool negative = r.bytes[0] != 0 && (r.bytes[5] & 0x80);
@@ -257,6 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(r.bytes.data(), in, 6);
     CheckReal48(r);
     int16_t c = static_cast<int16_t>(in[16] | (in[17] << 8));
+    CheckStoredEntry(r, c);
     CheckExtended(in + 6, c);
     CheckExtended(in + 6, 4);
     CheckExtended(in + 6, -18);

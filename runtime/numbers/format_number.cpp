@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
@@ -270,6 +271,99 @@ size_t FixedFromNumber(uint64_t n, int k, bool negative, int c, char* out) {
   return size_t(p - out);
 }
 
+// Four decimals of a stored value below 2^43, from its 40-bit significand
+// alone: R = floor(|v| * 10^4 + 1/2), exactly, and R's digits with the
+// point before the last four. This is the text of steps 2 to 8, as follows.
+//
+// Let |v| = m * 2^q with 2^39 <= m < 2^40 and 2^k <= |v| < 2^(k+1), k =
+// q + 39 <= 42, so that |v| < 10^13 and D <= 12; let s = 13 - D >= 1.
+// Steps 7 and 8 show R' = floor(N / 10^s) + [the digit below those >= 5] =
+// floor((N + 10^s / 2) / 10^s), N's digits weighing 10^(D-17); a carry
+// into a new digit, and k < 0 (N / 10^s < 1/10), are R' as well. The exact
+// value gives R = floor((X + 10^s / 2) / 10^s), X = |v| * 10^(17-D) being
+// the real number that N stands for.
+// (a) N is within 1 of X. Step 3 scales by 10^(17-D0), 5 <= 17-D0 <= 56:
+//     at most four rounded products and one rounded table factor, each off
+//     by at most 2^-64 relatively, so w is within 5.01 * 2^-64 of X
+//     relatively. Without step 4's division X < 10^18 + 1, w lies within
+//     0.28 of X and N, w rounded, within 0.78. With it, 10 X < 2.01 *
+//     10^18, step 3's integer lies within 0.5 + 0.55 of 10 X, its quotient
+//     by ten within 0.105 + 2^-5 of X, and N within 0.64.
+// (b) R' != R needs a boundary B = (n + 1/2) * 10^s with X < B <= N or
+//     N < B <= X. B is an integer (s >= 1), and so is N: the second would
+//     put X at least 1 above N. So X < B <= N, B - X < 1, and
+//     n + 1/2 - 10^-s < |v| * 10^4 < n + 1/2. (An exact tie, X = B, is an
+//     integer, and N = B: by (a) w lies within 0.28 of it, or step 4's
+//     quotient within 0.14.)
+// (c) |v| * 10^4 = m * 5^4 * 2^(q+4) is an integer when q >= -4, otherwise
+//     a multiple of 2^(q+4) = 2^(k-35); below a tie it lies at least
+//     min(1/2, 2^(k-35)) away. But N >= 10^17 and (a) give 10^D < |v| *
+//     (1 + 10^-16) < 2^(k+1) * (1 + 10^-16), so 10^-s = 10^D / 10^13 <
+//     2^(k-35) / 145, and 10^-s <= 1/10: nothing lies in the window of (b),
+//     and R' = R.
+constexpr unsigned FourDecimalsExponentLimit = 129 + 42;  // |v| < 2^43
+
+// Eight ASCII digits of x < 10^8, leading zeros included, the first in the
+// lowest byte: two halves of four digits in 32-bit lanes, each split into
+// pairs in 16-bit lanes and each pair into digits in bytes, a division by a
+// constant per step for all lanes at once (x * 10486 >> 20 is x / 100 and
+// x * 103 >> 10 is x / 10 in the ranges they meet; no lane overflows).
+uint64_t EightDigits(uint64_t x) {
+  uint64_t halves = x / 10000 | (x % 10000) << 32;
+  uint64_t high = (halves * 10486 >> 20) & 0x0000007F0000007F;
+  uint64_t pairs = ((halves - 100 * high) << 16) + high;
+  uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
+  return ((pairs - 10 * tens) << 8) + tens + 0x3030303030303030;
+}
+
+// R of the comment above for a nonzero exponent byte below the limit.
+uint64_t TenThousandths(uint64_t raw, unsigned exponent) {
+  uint64_t m = (raw >> 8 & ((uint64_t(1) << 39) - 1)) | uint64_t(1) << 39;
+  uint64_t scaled = m * 10000;  // below 2^54
+  int q = int(exponent) - 129 - 39;
+  if (q >= 0) return scaled << q;  // q <= 3: below 2^57
+  if (q <= -64) return 0;
+  return (scaled + (uint64_t(1) << (-q - 1))) >> -q;
+}
+
+// The digits of the whole part at p, as fixed-size stores that may write
+// past them (the point and decimals overwrite that); returns their count.
+// Table rows mostly take the first branch; below 2^43 the whole part has at
+// most 13 digits, 16 are made in the last.
+int WholeDigits(uint64_t whole, uint64_t lowDigits, char* p) {
+  int length = DecimalLength(whole);
+  if (whole < 10000) {
+    uint32_t digits = uint32_t(lowDigits) >> 8 * (4 - length);
+    std::memcpy(p, &digits, 4);
+  } else if (whole < 100000000) {
+    uint64_t digits = EightDigits(whole) >> 8 * (8 - length);
+    std::memcpy(p, &digits, 8);
+  } else {
+    unsigned __int128 digits = EightDigits(whole / 100000000) |
+                               static_cast<unsigned __int128>(EightDigits(whole % 100000000)) << 64;
+    digits >>= 8 * (16 - length);
+    std::memcpy(p, &digits, 16);
+  }
+  return length;
+}
+
+// No branch on the length: the leading zeros are shifted out of the digits
+// and the pieces stored at fixed sizes, overlapping.
+size_t FourDecimals(uint64_t raw, char* out) {
+  unsigned exponent = raw & 0xFF;
+  uint64_t r = exponent != 0 ? TenThousandths(raw, exponent) : 0;
+  char* p = out;
+  *p = '-';
+  p += exponent != 0 && (raw >> 47 & 1);  // also when it shows as zero
+  // Below 10^8 one conversion gives the four last whole digits and the
+  // four decimals at once.
+  uint64_t low = EightDigits(r % 100000000);
+  p += WholeDigits(r / 10000, low, p);
+  uint64_t decimals = '.' | (low >> 32) << 8;
+  std::memcpy(p, &decimals, 8);
+  return size_t(p + 5 - out);
+}
+
 // Step 9: sign or blank, d[.ddd], E, sign, four exponent digits.
 size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
   char* p = out;
@@ -313,6 +407,12 @@ size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
   }
   // 8, 9. The layout.
   return c >= 0 ? FixedLayout(s, negative, c, out) : FloatingLayout(s, negative, -c, out);
+}
+
+size_t FormatReal48(Real48 r, int16_t c, char out[FormatRealMax]) {
+  uint64_t raw = Real48Raw(r);
+  if (c == 4 && (raw & 0xFF) <= FourDecimalsExponentLimit) return FourDecimals(raw, out);
+  return FormatReal(Real48ToExtended(r), c, out);
 }
 
 // Signed 32-bit integers to decimal text: "-" for negatives, no leading zeros.

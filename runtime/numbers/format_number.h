@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "runtime/numbers/arithmetic.h"
+#include "runtime/numbers/real48.h"
 
 // The longest text: a sign, 36 digits, the point and 18 decimals.
 constexpr size_t FormatRealMax = 56;
@@ -42,5 +43,9 @@ constexpr size_t FormatIntegerMax = 11;
 //   the x87 with its faults masked; what lies outside the finite range
 //   saturates to eighteen 9s.
 size_t FormatReal(Ext v, int16_t c, char out[FormatRealMax]);
+
+// The text FormatReal gives for the widened value, straight from the stored
+// one; 4 decimals below 2^43 take no extended arithmetic at all.
+size_t FormatReal48(Real48 r, int16_t c, char out[FormatRealMax]);
 
 size_t FormatInteger(int32_t v, char out[FormatIntegerMax]);

@@ -22,6 +22,17 @@ struct alignas(2) Real48 {
   friend bool operator==(const Real48&, const Real48&) = default;
 };
 
+// The six bytes in the low 48 bits of an integer, byte 0 lowest.
+inline uint64_t Real48Raw(Real48 r) {
+  // Three 16-bit loads, never one wide load over narrower stores; from a
+  // register the compiler takes the bits as they are.
+  uint16_t w0, w1, w2;
+  std::memcpy(&w0, r.bytes.data(), 2);
+  std::memcpy(&w1, r.bytes.data() + 2, 2);
+  std::memcpy(&w2, r.bytes.data() + 4, 2);
+  return w0 | uint64_t(w1) << 16 | uint64_t(w2) << 32;
+}
+
 // Exact widening: a zero exponent byte gives +0 whatever the other bytes hold.
 inline Ext Real48ToExtended(Real48 r) {
   // Every Real48 is exactly a double (40 significant bits, exponents well
@@ -30,14 +41,7 @@ inline Ext Real48ToExtended(Real48 r) {
   // address, which store forwarding serves, where assembling the ten bytes of
   // an extended value in memory would stall the load. Loading a normal double
   // is exact and raises no flag.
-  //
-  // Three 16-bit loads, never one wide load over narrower stores; from a
-  // register the compiler takes the bits as they are.
-  uint16_t w0, w1, w2;
-  std::memcpy(&w0, r.bytes.data(), 2);
-  std::memcpy(&w1, r.bytes.data() + 2, 2);
-  std::memcpy(&w2, r.bytes.data() + 4, 2);
-  uint64_t raw = w0 | uint64_t(w1) << 16 | uint64_t(w2) << 32;
+  uint64_t raw = Real48Raw(r);
   uint64_t exponent = raw & 0xFF;
   uint64_t sign = raw >> 47;
   uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);

@@ -31,6 +31,14 @@ void PutField(const char* text, size_t length, int16_t width);
   PutField(text, length, width);
 }
 
+// A stored value, formatted from its six bytes: the text of the widened
+// value, without the extended value in between.
+[[gnu::always_inline]] inline void PutReal(Real48 value, int16_t width, int16_t decimals) {
+  char text[FormatRealMax];
+  size_t length = FormatReal48(value, decimals, text);
+  PutField(text, length, width);
+}
+
 void PutLineEnd();  // CR LF, then the stream is written out
 
 // The end of a write statement: the stream is written out.

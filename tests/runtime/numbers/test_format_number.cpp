@@ -235,6 +235,52 @@ TEST_F(FormatRealTest, FourDecimalsFollowTheExactValueBelow1e13) {
   }
 }
 
+std::string Format48(Real48 r, int16_t c) {
+  char out[FormatRealMax];
+  return std::string(out, FormatReal48(r, c, out));
+}
+
+Real48 Neighbour(Real48 r, int step) {
+  uint64_t raw = Real48Raw(r) + uint64_t(int64_t(step)) * 256;  // one unit of the fraction
+  for (int i = 0; i < 6; i++) r.bytes[i] = uint8_t(raw >> (8 * i));
+  return r;
+}
+
+// The stored value's own entry gives the widened value's text, for every
+// decimals count it takes; with 4 decimals below 2^43 it is the exact value
+// rounded half up at the fifth decimal, with no allowance near ties: each
+// exponent byte up to the limit and past it, the ties (odd multiples of
+// 1/32) and their neighbours, zeros with stray bits, both signs.
+TEST_F(FormatRealTest, StoredValuesFormatAsTheirWidenedValues) {
+  std::mt19937_64 random(11);
+  auto check = [](Real48 r) {
+    Ext v = Real48ToExtended(r);
+    std::string got = Format48(r, 4);
+    ASSERT_EQ(got, Format(v, 4)) << ExactFixed(v);
+    if (r.bytes[0] != 0 && r.bytes[0] <= 129 + 42) {
+      std::string exact = ExactFixed(v);
+      size_t point = exact.find('.');
+      uint64_t truncated = std::stoull(exact.substr(0, point) + exact.substr(point + 1, 4));
+      ASSERT_EQ(got, FixedText(std::signbit(v.v), truncated + (exact[point + 5] >= '5'))) << exact;
+    }
+  };
+  for (int exponent = 0; exponent <= 255; exponent++)
+    for (int i = 0; i < 200; i++) check(RandomReal48(random, exponent, exponent));
+  for (int i = 0; i < 20000; i++) {
+    uint64_t odd = random() % (uint64_t(1) << (1 + random() % 40)) * 2 + 1;
+    Real48 tie = ExtendedToReal48(Ext{static_cast<long double>(odd) / 32.0L});
+    if (random() & 1) tie.bytes[5] ^= 0x80;
+    for (int step = -2; step <= 2; step++) check(Neighbour(tie, step));
+  }
+  const Real48 strays[] = {{{0, 0, 0, 0, 0, 0x80}}, {{0, 0x12, 0x34, 0x56, 0x78, 0x9A}}};
+  for (Real48 r : strays) EXPECT_EQ(Format48(r, 4), "0.0000");
+  for (int16_t c : {-18, -1, 0, 2, 5, 18})
+    for (int i = 0; i < 2000; i++) {
+      Real48 r = RandomReal48(random, 1, 255);
+      ASSERT_EQ(Format48(r, c), Format(Real48ToExtended(r), c)) << c;
+    }
+}
+
 std::string FloatingText(bool negative, uint64_t digits, int exponent) {
   if (digits == 1000000000000000000) digits /= 10, exponent++;
   std::string all = std::to_string(digits);
