@@ -3,18 +3,27 @@
 
 Every program runs on a fresh pseudo-terminal (80 by 25) whose master side
 this script reads as fast as it can, so the terminal is never what waits.
-Each figure is the median of several runs, and each line says it as a ratio:
+The programs of one comparison run in turn, A B A B ..., so that a drift of
+the machine's speed falls on both; each figure is the median of its runs
+with the spread (lowest to highest), and each ratio the median of the ratios
+of the pairs with their quartiles:
 
   table     the whole run with the largest table (32767 rows: bounds 0 32766,
-            step 1), against `cat` pushing the very bytes that run wrote
-            through a pseudo-terminal (the limit); goal within 1.3 times.
-  start-up  from the start to the first question, against a minimal C++
-            program (compiled here with g++) that opens the terminal and
-            writes one line; goal within 2 times.
+            step 1, answers typed ahead), against `cat` pushing the very
+            bytes that run wrote through a raw pseudo-terminal (the limit);
+            goal within 1.15 times. Beside them, as the best achievable, a C
+            program (compiled here) that fits and tabulates with the same
+            extended arithmetic and Real48 stores, formats with integers and
+            writes the same bytes in large writes.
+  typical   a typical run (3 points, degree 1, a 3-row table, answers typed
+            ahead) from its start to its end, against a minimal C program
+            (compiled here) that opens /dev/tty and writes the same bytes in
+            one write; goal within 1.15 times, and a peak memory within 1.6
+            times that program's.
   peers     the same fit and table with Python and NumPy (polyfit, polyval,
             %10.4f) and with GNU Octave, where they are installed.
 
-Usage: python3 benchmarks/compare.py [path/to/mnk] [--runs N]
+Usage: python3 benchmarks/compare.py [path/to/mnk] [--pairs N] [--no-peers]
 """
 import argparse
 import fcntl
@@ -31,20 +40,112 @@ import time
 import tty
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-QUESTION = "Количество переменных :".encode()
 DATA = b"0 1\n1 3\n2 5\n"          # fits 1 + 2x
 ROWS = 32767                         # the largest table the row count allows
-LAST_ROW = b"32766.000065533.0000"  # x and 1 + 2x fill their fields
-ANSWERS = b"3 1\r0 32766\r1\r"
+TABLE_ANSWERS = b"3 1\r0 32766\r1\r\r"
+TYPICAL_ANSWERS = b"3 1\r0 2\r1\r\r"
+FIRST_ROW = b"    0.0000    1.0000\r\n"
+LAST_ROW = b"32766.000065533.0000\r\n"
 CHUNK = 1 << 16
 TIMEOUT = 120  # seconds for one run: a program that waits for ever is a failure, not a figure
 
-BASELINE_CPP = r"""
-#include <fstream>
-int main() {
-  std::ofstream tty("/dev/tty");
-  tty << "\xD0\x9A\xD0\xBE\xD0\xBB\xD0\xB8\xD1\x87\xD0\xB5\xD1\x81\xD1\x82\xD0\xB2\xD0\xBE "
-         "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xBD\xD1\x8B\xD1\x85 :\n";
+# One write of the bytes to the terminal, as little as a program can do.
+MINIMAL_C = r"""
+#include <fcntl.h>
+#include <unistd.h>
+static const unsigned char bytes[] = {BYTES};
+int main(void) {
+  int fd = open("/dev/tty", O_WRONLY);
+  if (fd < 0) return 1;
+  return write(fd, bytes, sizeof bytes) == (ssize_t)sizeof bytes ? 0 : 1;
+}
+"""
+
+# The same fit and table with the same arithmetic: every operation on the
+# x87's extended values, every store rounded to a Real48 (40 bits, ties
+# away from zero), four decimals by one integer multiply and shift, the
+# bytes gathered in one buffer and written in large pieces.
+BEST_C = r"""
+#include <fcntl.h>
+#include <stdint.h>
+#include <string.h>
+#include <unistd.h>
+static const unsigned char prefix[] = {PREFIX};
+static const unsigned char suffix[] = {SUFFIX};
+static char out[4096];  /* small writes: the terminal takes them while the next are made */
+static size_t used;
+static int fd;
+static void put(const void *p, size_t n) {
+  if (used + n > sizeof out) { (void)!write(fd, out, used); used = 0; }
+  memcpy(out + used, p, n); used += n;
+}
+typedef struct { uint64_t m; int e; int neg; } R48;  /* m < 2^40, value m * 2^(e-39) */
+static R48 store(long double x) {
+  R48 r = {0, 0, 0};
+  if (x == 0) return r;
+  uint64_t sig; uint16_t se;
+  memcpy(&sig, &x, 8); memcpy(&se, (char *)&x + 8, 2);
+  uint64_t kept = ((sig >> 23) + 1) >> 1;
+  r.e = (se & 0x7FFF) - 16383; r.neg = se >> 15;
+  if (kept >> 40) { kept >>= 1; r.e++; }
+  r.m = kept; return r;
+}
+static long double widen(R48 r) {
+  long double x = 0;
+  if (r.m == 0) return x;
+  uint64_t sig = r.m << 24;
+  uint16_t se = (uint16_t)((r.e + 16383) | r.neg << 15);
+  memcpy(&x, &sig, 8); memcpy((char *)&x + 8, &se, 2);
+  return x;
+}
+static void field(R48 r) {
+  uint64_t t = 0;
+  int q = r.e - 39;
+  if (r.m) t = q >= 0 ? r.m * 10000 << q : q > -64 ? (r.m * 10000 + ((uint64_t)1 << (-q - 1))) >> -q : 0;
+  char text[32]; int i = 31;
+  for (int k = 0; k < 4; k++, t /= 10) text[i--] = '0' + t % 10;
+  text[i--] = '.';
+  do { text[i--] = '0' + t % 10; t /= 10; } while (t);
+  if (r.neg && r.m) text[i--] = '-';
+  while (i >= 22) text[i--] = ' ';
+  put(text + i + 1, 31 - i);
+}
+int main(void) {
+  fd = open("/dev/tty", O_WRONLY);
+  if (fd < 0) return 1;
+  const long double xs[3] = {0, 1, 2}, ys[3] = {1, 3, 5};
+  long double a[2][3];
+  for (int j = 0; j < 2; j++) {
+    R48 s1 = store(0), s2 = s1, s3 = s1;
+    for (int i = 0; i < 3; i++) {
+      long double p = j ? xs[i] : 1;
+      s1 = store(widen(s1) + p);
+      s2 = store(widen(s2) + p * ys[i]);
+      s3 = store(widen(s3) + p * xs[i]);
+    }
+    a[0][j] = widen(s1); a[j][1] = widen(s3); a[j][2] = widen(s2);
+  }
+  a[1][0] = a[0][1];
+  for (int k = 0; k < 2; k++) {
+    long double piv = a[k][k];
+    for (int j = k + 1; j < 3; j++) a[k][j] = widen(store(a[k][j] / piv));
+    for (int i = k + 1; i < 2; i++) {
+      long double f = a[i][k];
+      for (int j = k + 1; j < 3; j++) a[i][j] = widen(store(a[i][j] - a[k][j] * f));
+    }
+  }
+  long double c1 = a[1][2], c0 = widen(store(a[0][2] - a[0][1] * c1));
+  put(prefix, sizeof prefix);
+  R48 x = store(0);
+  for (int row = 0; row < ROWS; row++) {
+    field(x);
+    field(store(c0 + widen(x) * c1));
+    put("\r\n", 2);
+    x = store(widen(x) + 1);
+  }
+  put(suffix, sizeof suffix);
+  (void)!write(fd, out, used);
+  return 0;
 }
 """
 
@@ -146,18 +247,70 @@ def read_peak(path):
         return int(f.read().split()[-1])
 
 
-def whole_table_run(binary, drive, keep=False, prefix=()):
-    run = Run([*prefix, binary], env={"MNK_DRIVE_C": drive})
+def typed_run(argv, answers=b"", env=None, keep=False):
+    """One run to its end on a raw terminal, the answers typed before it
+    starts: the elapsed seconds and the bytes it wrote (kept if asked)."""
+    run = Run(argv, env=env, raw=True)
     if keep:
         run.kept = []
-    run.read_until(QUESTION)
-    run.write(ANSWERS)
-    run.read_until(LAST_ROW)
-    run.write(b"\r")
+    if answers:
+        run.write(answers)
     elapsed, status = run.finish()
     if status != 0:
-        raise RuntimeError(f"mnk ended with status {status}")
+        raise RuntimeError(f"{argv[0]} ended with status {status}")
     return elapsed, run.bytes, (b"".join(run.kept) if keep else None)
+
+
+def interleaved(commands, pairs):
+    """Each command's elapsed seconds over `pairs` rounds, the commands in
+    turn within each round, after one round not counted."""
+    times = [[] for _ in commands]
+    for round_ in range(pairs + 1):
+        for i, command in enumerate(commands):
+            elapsed = command()
+            if round_ > 0:
+                times[i].append(elapsed)
+    return times
+
+
+def quartiles(values):
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[0], statistics.median(values), q[2]
+
+
+def spread(times):
+    return f"{statistics.median(times) * 1000:8.2f} ms ({min(times) * 1000:.2f} to {max(times) * 1000:.2f})"
+
+
+def ratio(a, b, goal=None):
+    low, mid, high = quartiles([x / y for x, y in zip(a, b)])
+    text = f"{mid:5.2f} (quartiles {low:.2f} to {high:.2f})"
+    return text + (f", goal <= {goal:.2f}" if goal else "")
+
+
+def peak_of(argv, work, answers=b"", env=None, runs=5):
+    """The median peak memory in KiB of a few runs, or None."""
+    prefix, path = peak_memory_wrapper(work)
+    if not path:
+        return None
+    peaks = []
+    for _ in range(runs):
+        typed_run([*prefix, *argv], answers, env=env)
+        peaks.append(read_peak(path))
+    return statistics.median(peaks)
+
+
+def c_literal(data):
+    return "{" + (",".join(str(b) for b in data) or "0") + "}"
+
+
+def compile_c(work, name, source):
+    path = os.path.join(work, name + ".c")
+    with open(path, "w") as f:
+        f.write(source)
+    binary = os.path.join(work, name)
+    subprocess.run(["cc", "-O2", "-o", binary, path], check=True)
+    return binary
 
 
 def command_run(argv, raw=False, env=None):
@@ -169,49 +322,35 @@ def command_run(argv, raw=False, env=None):
     return elapsed, run.bytes
 
 
-def startup_run(argv, env=None):
-    run = Run(argv, env=env)
-    elapsed = run.read_until(QUESTION)
-    os.kill(run.pid, signal.SIGTERM)
-    run.finish()
-    return elapsed
-
-
 def median(f, runs):
     return statistics.median(f() for _ in range(runs))
 
 
 # The measures -------------------------------------------------------------
-def measure_table(binary, drive, work, runs):
-    """The median run, cat's median run of the same bytes, the bytes, the peak memory."""
-    _, written, kept = whole_table_run(binary, drive, keep=True)
+def measure_table(binary, env, work, pairs):
+    _, written, kept = typed_run([binary], TABLE_ANSWERS, env=env, keep=True)
     path = os.path.join(work, "written.bin")
     with open(path, "wb") as f:
         f.write(kept)
-    mnk = median(lambda: whole_table_run(binary, drive)[0], runs)
-    cat = median(lambda: command_run(["cat", path], raw=True)[0], runs)
-    prefix, peak_path = peak_memory_wrapper(work)
-    peak = None
-    if peak_path:
-        whole_table_run(binary, drive, prefix=prefix)
-        peak = read_peak(peak_path)
-    return mnk, cat, written, peak
+    first = kept.index(FIRST_ROW)
+    last = kept.rindex(LAST_ROW) + len(LAST_ROW)
+    best = compile_c(work, "best", BEST_C.replace("{PREFIX}", c_literal(kept[:first]))
+                     .replace("{SUFFIX}", c_literal(kept[last:])).replace("ROWS", str(ROWS)))
+    best_bytes = typed_run([best], keep=True)[2]
+    times = interleaved([lambda: typed_run([binary], TABLE_ANSWERS, env=env)[0],
+                         lambda: typed_run(["cat", path])[0],
+                         lambda: typed_run([best])[0]], pairs)
+    return times, written, best_bytes == kept
 
 
-def measure_startup(binary, drive, work, runs):
-    source = os.path.join(work, "first_line.cpp")
-    with open(source, "w") as f:
-        f.write(BASELINE_CPP)
-    baseline = os.path.join(work, "first_line")
-    subprocess.run(["g++", "-O2", "-o", baseline, source], check=True)
-    mnk = median(lambda: startup_run([binary], env={"MNK_DRIVE_C": drive}), runs)
-    base = median(lambda: startup_run([baseline]), runs)
-    prefix, peak_path = peak_memory_wrapper(work)
-    base_peak = None
-    if peak_path:
-        command_run([*prefix, baseline])
-        base_peak = read_peak(peak_path)
-    return mnk, base, base_peak
+def measure_typical(binary, env, work, pairs):
+    _, written, kept = typed_run([binary], TYPICAL_ANSWERS, env=env, keep=True)
+    minimal = compile_c(work, "minimal", MINIMAL_C.replace("{BYTES}", c_literal(kept)))
+    assert typed_run([minimal], keep=True)[2] == kept
+    times = interleaved([lambda: typed_run([binary], TYPICAL_ANSWERS, env=env)[0],
+                         lambda: typed_run([minimal])[0]], pairs)
+    peaks = (peak_of([binary], work, TYPICAL_ANSWERS, env=env), peak_of([minimal], work))
+    return times, written, peaks
 
 
 def find_numpy_python():
@@ -279,8 +418,10 @@ def main():
     if not os.path.exists(default):
         default = os.path.join(ROOT, "build", "default", "mnk")
     parser.add_argument("binary", nargs="?", default=default)
-    parser.add_argument("--runs", type=int, default=9, help="runs of each program per figure")
+    parser.add_argument("--pairs", type=int, default=15, help="rounds of each comparison (at least 15)")
+    parser.add_argument("--no-peers", action="store_true", help="leave out Python+NumPy and Octave")
     args = parser.parse_args()
+    pairs = max(args.pairs, 15)
     binary = os.path.abspath(args.binary)
     work = tempfile.mkdtemp(prefix="mnk-compare-")
     try:
@@ -289,29 +430,37 @@ def main():
         data_path = os.path.join(drive, "данные.txt")
         with open(data_path, "wb") as f:
             f.write(DATA)
-        print(f"mnk: {binary}, medians of {args.runs} runs\n")
+        env = {"MNK_DRIVE_C": drive}
+        print(f"mnk: {binary}; {pairs} rounds, medians with the lowest and highest run\n")
 
-        mnk, cat, written, peak = measure_table(binary, drive, work, args.runs)
+        (mnk, cat, best), written, same = measure_table(binary, env, work, pairs)
         print(f"table of {ROWS} rows ({written} bytes to the terminal)")
-        print(f"  mnk {mnk * 1000:8.1f} ms   cat of the same bytes {cat * 1000:8.1f} ms"
-              f"   ratio {mnk / cat:5.2f}  (goal <= 1.30)")
-        print(f"  mnk peak memory {kib(peak)}\n")
+        print(f"  mnk              {spread(mnk)}")
+        print(f"  cat, same bytes  {spread(cat)}")
+        print(f"  best achievable  {spread(best)}" + ("" if same else "   (its bytes differ!)"))
+        print(f"  ratio mnk / cat  {ratio(mnk, cat, 1.15)}")
+        print(f"  ratio best / cat {ratio(best, cat)}")
+        print(f"  ratio mnk / best {ratio(mnk, best)}\n")
 
-        start, base, base_peak = measure_startup(binary, drive, work, args.runs * 3)
-        print("start-up to the first question")
-        print(f"  mnk {start * 1000:8.2f} ms   minimal C++ line {base * 1000:8.2f} ms"
-              f"   ratio {start / base:5.2f}  (goal <= 2.00)")
-        if peak and base_peak:
-            print(f"  peak memory: mnk's whole table {kib(peak)}, minimal C++ line {kib(base_peak)}"
-                  f"   ratio {peak / base_peak:5.2f}  (goal <= 1.20)")
+        (typical, minimal), written, (peak, minimal_peak) = measure_typical(binary, env, work, pairs)
+        print(f"typical run: 3 points, degree 1, 3 rows ({written} bytes to the terminal)")
+        print(f"  mnk              {spread(typical)}")
+        print(f"  minimal C        {spread(minimal)}")
+        print(f"  ratio            {ratio(typical, minimal, 1.15)}")
+        print(f"  peak memory: mnk {kib(peak)}, minimal C {kib(minimal_peak)}" +
+              (f", ratio {peak / minimal_peak:.2f} (goal <= 1.60)" if peak and minimal_peak else ""))
         print()
 
-        measured, missing = measure_peers(data_path, work, args.runs)
+        if args.no_peers:
+            return
+        table_median = statistics.median(mnk)
+        table_peak = peak_of([binary], work, TABLE_ANSWERS, env=env, runs=1)
+        measured, missing = measure_peers(data_path, work, 5)
         print("the same fit and table by peers (ratios: mnk / the peer)")
         for name, elapsed, peer_peak, peer_written in measured:
-            memory = f", memory {peak / peer_peak:5.2f}" if peak and peer_peak else ""
+            memory = f", memory {table_peak / peer_peak:5.2f}" if table_peak and peer_peak else ""
             print(f"  {name:13s} {elapsed * 1000:8.1f} ms, peak memory {kib(peer_peak)},"
-                  f" {peer_written} bytes   ratios: time {mnk / elapsed:5.2f}{memory}")
+                  f" {peer_written} bytes   ratios: time {table_median / elapsed:5.2f}{memory}")
         for name in missing:
             print(f"  {name}: not installed, skipped")
     finally:

@@ -57,6 +57,15 @@ void SayLastWords() {
   if (lastWords.write) lastWords.write();
 }
 
+// The queue goes out while the program computes: once this much more is
+// committed, the pending bytes are offered to the terminal without waiting.
+// The wait comes only when the queue has no room for the next update.
+constexpr size_t EagerWrite = 4096;
+size_t offerAt = EagerWrite;  // the committed count of the next offer
+// Set when the terminal took a write only in part, cleared when poll finds
+// it ready: it is asked before it is offered more, never refused a write.
+bool terminalFull = false;
+
 // Async-signal-safe: writes committed bytes as long as the terminal takes
 // them at once. Returns whether it stopped because the terminal would wait.
 bool WriteCommittedNow() {
@@ -371,6 +380,64 @@ void HostDisableAutowrap() {
   HostWriteTerminal(AutowrapOff, sizeof AutowrapOff - 1);
 }
 
+namespace {
+// The main flow's work on the queue runs with `flushing` set: a signal that
+// ends the run meanwhile is noted and ends it when the work is done.
+void BeginQueueWork() { flushing = true; }
+
+void EndQueueWork() {
+  if (queueWritten == queueCommitted) {
+    queueCommitted = 0;
+    queueWritten = 0;
+  }
+  flushing = false;
+  if (breakRequested || endSignal) EndAsRequested();
+}
+
+// Within queue work: one write of the pending bytes, when the terminal may
+// take it (autowrap off first, after a continue). Returns false when it
+// takes nothing now.
+bool OfferPending() {
+  if (breakRequested || endSignal) EndAsRequested();
+  if (autowrapToResend) {
+    autowrapToResend = false;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    WriteBefore(AutowrapOff, sizeof AutowrapOff - 1, start);
+  }
+  size_t pending = size_t(queueCommitted - queueWritten);
+  if (pending == 0) return true;
+  if (terminalFull) {
+    pollfd ready = {terminalFd, POLLOUT, 0};
+    if (poll(&ready, 1, 0) <= 0) return false;
+    terminalFull = false;  // ready, or gone: the write tells
+  }
+  ssize_t n = write(terminalFd, queue + queueWritten, pending);
+  if (n < 0 && errno == EINTR) return true;
+  if (n < 0 && errno == EAGAIN) {
+    terminalFull = true;
+    return false;
+  }
+  if (n <= 0) n = ssize_t(pending);  // the terminal is gone: the rest is dropped
+  queueWritten = static_cast<sig_atomic_t>(queueWritten + n);
+  terminalFull = size_t(n) < pending;
+  return true;
+}
+
+// Within queue work: until the terminal takes more, or a signal wakes the
+// wait (one that came just before the poll is in the pipe).
+void WaitUntilTerminalTakes() {
+  if (breakRequested || endSignal) EndAsRequested();
+  pollfd fds[2] = {{terminalFd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+  if (poll(fds, 2, -1) <= 0) return;
+  if (fds[1].revents) DrainWakeUps();
+  if (fds[0].revents) terminalFull = false;
+}
+}  // namespace
+
+// A full queue goes out whole before more is put in: a signal that comes
+// while it waits then has no more than the terminal has room for left to
+// write.
 char* HostTerminalSpace(size_t count) {
   if (TerminalQueueCapacity - size_t(queueCommitted) < count) HostFlushTerminal();
   return queue + queueCommitted;
@@ -380,6 +447,11 @@ void HostCommitTerminal(size_t count) {
   // The update's bytes are in the queue before the handler may see them.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   queueCommitted = static_cast<sig_atomic_t>(queueCommitted + sig_atomic_t(count));
+  if (size_t(queueCommitted) < offerAt) return;
+  BeginQueueWork();
+  OfferPending();
+  offerAt = size_t(queueCommitted) + EagerWrite;
+  EndQueueWork();
 }
 
 void HostWriteTerminal(const char* bytes, size_t count) {
@@ -394,30 +466,20 @@ void HostWriteTerminal(const char* bytes, size_t count) {
 
 void HostFlushTerminal() {
   if (queueCommitted == 0) return;
-  flushing = true;
-  for (;;) {
-    if (breakRequested || endSignal) EndAsRequested();
-    if (autowrapToResend) {
-      autowrapToResend = false;
-      timespec start;
-      clock_gettime(CLOCK_MONOTONIC, &start);
-      WriteBefore(AutowrapOff, sizeof AutowrapOff - 1, start);
-    }
-    if (!WriteCommittedNow()) break;
-    if (breakRequested || endSignal) EndAsRequested();
-    // The terminal is not reading: wait for it, or for a signal's wake-up
-    // (one that came just before the poll is in the pipe).
-    pollfd fds[2] = {{terminalFd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainWakeUps();
-  }
-  queueCommitted = 0;
-  queueWritten = 0;
-  flushing = false;
-  if (breakRequested || endSignal) EndAsRequested();
+  BeginQueueWork();
+  while (queueWritten < queueCommitted)
+    if (!OfferPending()) WaitUntilTerminalTakes();
+  offerAt = EagerWrite;
+  EndQueueWork();
 }
 
 long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
-  HostFlushTerminal();  // the user sees everything before being waited for
+  if (breakPending) return -1;
+  // A key typed ahead is read at once; the queue goes out only before a
+  // wait, so that the user sees everything before being waited for.
+  ssize_t ahead = read(terminalFd, buffer, capacity);
+  if (ahead > 0) return ahead;
+  HostFlushTerminal();
   pollfd fds[2] = {{terminalFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
   for (;;) {
     if (breakPending) return -1;
