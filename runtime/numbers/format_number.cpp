@@ -326,39 +326,31 @@ uint64_t TenThousandths(uint64_t raw, unsigned exponent) {
   return (scaled + (uint64_t(1) << (-q - 1))) >> -q;
 }
 
-// The digits of the whole part at p, as fixed-size stores that may write
-// past them (the point and decimals overwrite that); returns their count.
-// Table rows mostly take the first branch; below 2^43 the whole part has at
-// most 13 digits, 16 are made in the last.
-int WholeDigits(uint64_t whole, uint64_t lowDigits, char* p) {
-  int length = DecimalLength(whole);
-  if (whole < 10000) {
-    uint32_t digits = uint32_t(lowDigits) >> 8 * (4 - length);
-    std::memcpy(p, &digits, 4);
-  } else if (whole < 100000000) {
-    uint64_t digits = EightDigits(whole) >> 8 * (8 - length);
-    std::memcpy(p, &digits, 8);
-  } else {
-    unsigned __int128 digits = EightDigits(whole / 100000000) |
-                               static_cast<unsigned __int128>(EightDigits(whole % 100000000)) << 64;
-    digits >>= 8 * (16 - length);
-    std::memcpy(p, &digits, 16);
-  }
-  return length;
-}
+// Up to this R the text takes the two conversions below (12 whole digits).
+constexpr uint64_t FourDecimalsDigitLimit = 10000000000000000;
 
-// No branch on the length: the leading zeros are shifted out of the digits
-// and the pieces stored at fixed sizes, overlapping.
-size_t FourDecimals(uint64_t raw, char* out) {
-  unsigned exponent = raw & 0xFF;
-  uint64_t r = exponent != 0 ? TenThousandths(raw, exponent) : 0;
+// R < 10^16 as text. No branch on the length: the leading zeros are
+// shifted out of the digits, and the pieces are stored at fixed sizes,
+// overlapping. The last eight digits (four whole, four decimals) and the
+// ones before them are made independently of each other.
+size_t FourDecimals(uint64_t r, bool negative, char* out) {
+  uint64_t high = r / 100000000, low = EightDigits(r - high * 100000000);
+  int length = DecimalLength(r);
   char* p = out;
   *p = '-';
-  p += exponent != 0 && (raw >> 47 & 1);  // also when it shows as zero
-  // Below 10^8 one conversion gives the four last whole digits and the
-  // four decimals at once.
-  uint64_t low = EightDigits(r % 100000000);
-  p += WholeDigits(r / 10000, low, p);
+  p += negative;
+  if (high != 0) {
+    uint64_t first = EightDigits(high) >> 8 * (16 - length);
+    std::memcpy(p, &first, 8);
+    p += length - 8;
+    std::memcpy(p, &low, 4);
+    p += 4;
+  } else {
+    int whole = length > 5 ? length - 4 : 1;
+    uint32_t digits = uint32_t(low) >> 8 * (4 - whole);
+    std::memcpy(p, &digits, 4);
+    p += whole;
+  }
   uint64_t decimals = '.' | (low >> 32) << 8;
   std::memcpy(p, &decimals, 8);
   return size_t(p + 5 - out);
@@ -411,7 +403,12 @@ size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
 
 size_t FormatReal48(Real48 r, int16_t c, char out[FormatRealMax]) {
   uint64_t raw = Real48Raw(r);
-  if (c == 4 && (raw & 0xFF) <= FourDecimalsExponentLimit) return FourDecimals(raw, out);
+  unsigned exponent = raw & 0xFF;
+  if (c == 4 && exponent <= FourDecimalsExponentLimit) {
+    uint64_t t = exponent != 0 ? TenThousandths(raw, exponent) : 0;
+    // The sign shows also when the value shows as zero.
+    if (t < FourDecimalsDigitLimit) return FourDecimals(t, exponent != 0 && (raw >> 47 & 1), out);
+  }
   return FormatReal(Real48ToExtended(r), c, out);
 }
 

@@ -90,9 +90,38 @@ size_t CopyPlainRun(const Screen& screen, const uint8_t* bytes, size_t count, ch
   for (; n < count && IsPlain(bytes[n]); n++) out[n] = char(bytes[n]);
   return n;
 }
+
+// A plain row: bytes 20-7E that end before the right column, then CR LF.
+// Its terminal bytes are its own: the glyphs are the bytes, nothing wraps,
+// CR goes to the left column and LF down or, in the bottom row, scrolls.
+// They are copied while they are checked; false when they are not one.
+bool CopyPlainRow(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
+  if (count < 2 || bytes[count - 2] != '\r' || bytes[count - 1] != '\n') return false;
+  size_t text = count - 2;
+  if (long(text) >= long(screen.columns) - long(screen.column) || !PlainAscii(screen)) return false;
+  size_t n = 0;
+  for (uint64_t word; n + 8 <= text; n += 8) {
+    if (!AllPlain(word = Load8(bytes + n))) return false;
+    std::memcpy(out + n, &word, 8);
+  }
+  for (; n < text; n++) {
+    if (!IsPlain(bytes[n])) return false;
+    out[n] = char(bytes[n]);
+  }
+  out[n] = '\r';
+  out[n + 1] = '\n';
+  screen.column = 0;
+  if (screen.row < screen.rows - 1) screen.row++;
+  return true;
+}
 }  // namespace
 
 size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
+  if (CopyPlainRow(screen, bytes, count, out)) return count;
+  return ScreenWriteByRules(screen, bytes, count, out);
+}
+
+size_t ScreenWriteByRules(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
   char* start = out;
   bool plain = PlainAscii(screen);
   for (size_t i = 0; i < count;) {

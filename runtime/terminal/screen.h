@@ -41,6 +41,11 @@ constexpr size_t ScreenClearBytes = 10;
 // out has room for count * ScreenBytesPerByte bytes.
 size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out);
 
+// ScreenWrite without its shortcut for a plain row (printable ASCII short
+// of the right column, then CR LF, copied as it is): the byte rules that
+// the shortcut must match byte for byte.
+size_t ScreenWriteByRules(Screen& screen, const uint8_t* bytes, size_t count, char* out);
+
 // Fills the window with blanks in the terminal's default colours and homes
 // the cursor.
 size_t ScreenClear(Screen& screen, char* out);

@@ -7,7 +7,9 @@
 #include "runtime/run_flags.h"
 
 namespace {
-uint8_t stream[ConsoleOutputCapacity];
+// Past the capacity, room for the fixed-size stores of a field.
+constexpr size_t FieldBlanks = 16, FieldText = 32;
+uint8_t stream[ConsoleOutputCapacity + FieldBlanks + FieldText];
 size_t streamLength = 0;
 bool closed = false;
 
@@ -68,6 +70,17 @@ void PutInteger(int32_t value, int16_t width) {
 
 void PutField(const char* text, size_t length, int16_t width) {
   if (Silent()) return;
+  size_t blanks = long(width) > long(length) ? size_t(width) - length : 0;
+  // A field that fits the stream as it is, the usual one, is placed with
+  // two stores of fixed size; the bytes past it are scratch.
+  if (blanks <= FieldBlanks && length <= FieldText &&
+      streamLength + blanks + length <= ConsoleOutputCapacity) {
+    uint8_t* p = stream + streamLength;
+    std::memset(p, ' ', FieldBlanks);
+    std::memcpy(p + blanks, text, FieldText);
+    streamLength += blanks + length;
+    return;
+  }
   AppendBlanks(width, length);
   Append(text, length);
 }

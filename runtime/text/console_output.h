@@ -15,7 +15,8 @@ void PutString(std::string_view text, int16_t width);
 void PutInteger(int32_t value, int16_t width);
 
 // An item's text of `length` bytes, after the blanks that right-align it in
-// `width`; nothing while output is silent.
+// `width`; nothing while output is silent. `text` has FormatRealMax
+// readable bytes, whatever its length.
 void PutField(const char* text, size_t length, int16_t width);
 
 // FormatReal's text of the value, as an item of `width`; nothing while output

@@ -39,7 +39,9 @@ struct TerminalModel {
     }
     switch (b[i]) {
       case '\a': beeps++; return i + 1;
-      case '\b': if (column > 0) column--; return i + 1;
+      case '\b':
+        if (column > 0) column--;
+        return i + 1;
       case '\r': column = 0; return i + 1;
       case '\n': Down(); return i + 1;
     }
@@ -69,7 +71,8 @@ const TerminalCharset& Utf8Charset() {
 // The terminal bytes of one ScreenWrite call.
 std::string Written(Screen& screen, const std::string& bytes) {
   std::vector<char> room(bytes.size() * ScreenBytesPerByte);
-  size_t n = ScreenWrite(screen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), room.data());
+  size_t n = ScreenWrite(screen, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                         room.data());
   return std::string(room.data(), n);
 }
 
@@ -87,7 +90,8 @@ struct ScreenTest : testing::Test {
   void Write(const std::string& bytes) {
     out = Written(screen, bytes);
     terminal.Apply(out);
-    ASSERT_EQ(terminal.column, screen.column) << "cursors part after " << testing::PrintToString(bytes);
+    ASSERT_EQ(terminal.column, screen.column)
+        << "cursors part after " << testing::PrintToString(bytes);
     ASSERT_EQ(terminal.row, screen.row) << "cursors part after " << testing::PrintToString(bytes);
   }
   std::vector<std::string> Shown() const {
@@ -157,7 +161,7 @@ TEST_F(ScreenTest, BellSoundsWithoutMoving) {
 
 TEST_F(ScreenTest, CyrillicGoesOutAsUtf8) {
   Write("\x8C\x8D\x8A \xAF\xE0\xA8\xAC\xA5\xE0");  // МНК пример
-  EXPECT_EQ(out, "МНК пример\r\n");  // ten cells: the row is full
+  EXPECT_EQ(out, "МНК пример\r\n");                // ten cells: the row is full
   EXPECT_EQ(screen.column, 0);
   EXPECT_EQ(screen.row, 1);
 }
@@ -203,10 +207,12 @@ TEST(ScreenPlainRuns, GiveTheBytesOfTheByteRules) {
     for (int round = 0; round < 3000; round++) {
       std::string bytes;
       for (int i = random() % 200; i > 0; i--)
-        bytes += random() % 8 == 0 ? breakers[random() % breakers.size()] : char(0x20 + random() % 0x5F);
+        bytes +=
+            random() % 8 == 0 ? breakers[random() % breakers.size()] : char(0x20 + random() % 0x5F);
       std::string expected;
       for (char byte : bytes) expected += Written(slow, std::string(1, byte));
-      ASSERT_EQ(Written(fast, bytes), expected) << columns << " columns: " << testing::PrintToString(bytes);
+      ASSERT_EQ(Written(fast, bytes), expected)
+          << columns << " columns: " << testing::PrintToString(bytes);
       ASSERT_EQ(fast.column, slow.column);
       ASSERT_EQ(fast.row, slow.row);
     }
@@ -224,3 +230,45 @@ TEST(ScreenPlainRuns, OnlyWhereTheCharsetShowsAsciiAsItself) {
   EXPECT_EQ(Written(screen, "banana"), "b?n?n?");
   EXPECT_FALSE(screen.plainAscii);
 }
+
+namespace {
+std::string WrittenByRules(Screen& screen, const std::string& bytes) {
+  std::vector<char> room(bytes.size() * ScreenBytesPerByte);
+  size_t n = ScreenWriteByRules(screen, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                bytes.size(), room.data());
+  return std::string(room.data(), n);
+}
+
+// A plain row (printable ASCII short of the right column, then CR LF) is
+// copied as it is; the byte rules decide everything else. Rows around the
+// right column and in the bottom row, spoilt by one byte, or without their
+// CR or LF, come out as the byte rules give them, and so does the cursor.
+TEST(ScreenPlainRows, GiveTheBytesOfTheByteRules) {
+  std::mt19937 random(2211);
+  const std::string spoilers = "\r\n\b\a\t\x7F\x1F\xE0\x8C";
+  for (int columns : {1, 2, 3, 10, 22, 23, 80}) {
+    Screen fast, rules;
+    fast.columns = rules.columns = columns;
+    fast.rows = rules.rows = 3;
+    fast.charset = rules.charset = &Utf8Charset();
+    for (int round = 0; round < 4000; round++) {
+      int room = columns - fast.column;
+      std::string row;
+      for (int i = std::max(0, room - 3 + int(random() % 6)); i > 0; i--)
+        row += char(0x20 + random() % 0x5F);
+      switch (random() % 6) {
+        case 0:
+          if (!row.empty()) row[random() % row.size()] = spoilers[random() % spoilers.size()];
+          break;
+        case 1: row += "\n"; break;
+        case 2: row += "\r"; break;
+        default: row += "\r\n"; break;
+      }
+      ASSERT_EQ(Written(fast, row), WrittenByRules(rules, row))
+          << columns << " columns, at " << rules.column << ": " << testing::PrintToString(row);
+      ASSERT_EQ(fast.column, rules.column);
+      ASSERT_EQ(fast.row, rules.row);
+    }
+  }
+}
+}  // namespace
