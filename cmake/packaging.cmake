@@ -89,7 +89,7 @@ if(NOT mnk_entry MATCHES "^mnk \\(${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAG
 endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps finds the C++ run-time libraries
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dpkg-shlibdeps finds the C library version needed
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # mnk_VERSION-RELEASE_ARCH.deb
 
 include(CPack)
