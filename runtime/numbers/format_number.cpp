@@ -329,32 +329,46 @@ uint64_t TenThousandths(uint64_t raw, unsigned exponent) {
 // Up to this R the text takes the two conversions below (12 whole digits).
 constexpr uint64_t FourDecimalsDigitLimit = 10000000000000000;
 
-// R < 10^16 as text. No branch on the length: the leading zeros are
-// shifted out of the digits, and the pieces are stored at fixed sizes,
-// overlapping. The last eight digits (four whole, four decimals) and the
-// ones before them are made independently of each other.
-size_t FourDecimals(uint64_t r, bool negative, char* out) {
+// R < 10^16 as text, after blanks up to `width` (at most FieldBlanks). No
+// branch on the length: the leading zeros are shifted out of the digits,
+// and the pieces are stored at fixed sizes, overlapping. The last eight
+// digits (four whole, four decimals) and the ones before them are made
+// independently of each other.
+constexpr int FieldBlanks = 16;
+
+size_t FourDecimals(uint64_t r, bool negative, int width, char* out) {
   uint64_t high = r / 100000000, low = EightDigits(r - high * 100000000);
   int length = DecimalLength(r);
-  char* p = out;
+  int whole = length > 5 ? length - 4 : 1;
+  int blanks = width - (negative + whole + 5);
+  std::memset(out, ' ', FieldBlanks);
+  char* p = out + (blanks > 0 ? blanks : 0);
   *p = '-';
   p += negative;
   if (high != 0) {
     uint64_t first = EightDigits(high) >> 8 * (16 - length);
     std::memcpy(p, &first, 8);
-    p += length - 8;
-    std::memcpy(p, &low, 4);
-    p += 4;
+    std::memcpy(p + length - 8, &low, 4);
   } else {
-    int whole = length > 5 ? length - 4 : 1;
     uint32_t digits = uint32_t(low) >> 8 * (4 - whole);
     std::memcpy(p, &digits, 4);
-    p += whole;
   }
+  p += whole;
   uint64_t decimals = '.' | (low >> 32) << 8;
   std::memcpy(p, &decimals, 8);
   return size_t(p + 5 - out);
 }
+
+// R of a stored value, when the four decimals take the integer path.
+bool FourDecimalsPath(uint64_t raw, int c, uint64_t& r) {
+  unsigned exponent = raw & 0xFF;
+  if (c != 4 || exponent > FourDecimalsExponentLimit) return false;
+  r = exponent != 0 ? TenThousandths(raw, exponent) : 0;
+  return r < FourDecimalsDigitLimit;
+}
+
+// The sign shows also when the value shows as zero.
+bool Negative(uint64_t raw) { return (raw & 0xFF) != 0 && (raw >> 47 & 1); }
 
 // Step 9: sign or blank, d[.ddd], E, sign, four exponent digits.
 size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
@@ -402,14 +416,15 @@ size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
 }
 
 size_t FormatReal48(Real48 r, int16_t c, char out[FormatRealMax]) {
-  uint64_t raw = Real48Raw(r);
-  unsigned exponent = raw & 0xFF;
-  if (c == 4 && exponent <= FourDecimalsExponentLimit) {
-    uint64_t t = exponent != 0 ? TenThousandths(raw, exponent) : 0;
-    // The sign shows also when the value shows as zero.
-    if (t < FourDecimalsDigitLimit) return FourDecimals(t, exponent != 0 && (raw >> 47 & 1), out);
-  }
+  uint64_t raw = Real48Raw(r), t;
+  if (FourDecimalsPath(raw, c, t)) return FourDecimals(t, Negative(raw), 0, out);
   return FormatReal(Real48ToExtended(r), c, out);
+}
+
+size_t FormatReal48Field(Real48 r, int16_t c, int16_t width, char out[Real48FieldRoom]) {
+  uint64_t raw = Real48Raw(r), t;
+  if (width > FieldBlanks || !FourDecimalsPath(raw, c, t)) return 0;
+  return FourDecimals(t, Negative(raw), width, out);
 }
 
 // Signed 32-bit integers to decimal text: "-" for negatives, no leading zeros.

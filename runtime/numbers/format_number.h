@@ -48,4 +48,11 @@ size_t FormatReal(Ext v, int16_t c, char out[FormatRealMax]);
 // one; 4 decimals below 2^43 take no extended arithmetic at all.
 size_t FormatReal48(Real48 r, int16_t c, char out[FormatRealMax]);
 
+// FormatReal48's text after the blanks that right-align it in `width`
+// positions, for the usual field: 4 decimals of a value below 2^43 in a
+// width up to 16. Returns 0 for any other (nothing useful is written then).
+// `out` takes stores of fixed size, up to Real48FieldRoom bytes.
+constexpr size_t Real48FieldRoom = 48;
+size_t FormatReal48Field(Real48 r, int16_t c, int16_t width, char out[Real48FieldRoom]);
+
 size_t FormatInteger(int32_t v, char out[FormatIntegerMax]);

@@ -99,17 +99,23 @@ bool CopyPlainRow(Screen& screen, const uint8_t* bytes, size_t count, char* out)
   if (count < 2 || bytes[count - 2] != '\r' || bytes[count - 1] != '\n') return false;
   size_t text = count - 2;
   if (long(text) >= long(screen.columns) - long(screen.column) || !PlainAscii(screen)) return false;
-  size_t n = 0;
-  for (uint64_t word; n + 8 <= text; n += 8) {
-    if (!AllPlain(word = Load8(bytes + n))) return false;
-    std::memcpy(out + n, &word, 8);
+  if (text < 8) {
+    for (size_t n = 0; n < text; n++) {
+      if (!IsPlain(bytes[n])) return false;
+      out[n] = char(bytes[n]);
+    }
+  } else {
+    // Whole words, the last one overlapping the one before it.
+    for (size_t n = 0;; n += 8) {
+      if (n + 8 > text) n = text - 8;
+      uint64_t word = Load8(bytes + n);
+      if (!AllPlain(word)) return false;
+      std::memcpy(out + n, &word, 8);
+      if (n + 8 == text) break;
+    }
   }
-  for (; n < text; n++) {
-    if (!IsPlain(bytes[n])) return false;
-    out[n] = char(bytes[n]);
-  }
-  out[n] = '\r';
-  out[n + 1] = '\n';
+  out[text] = '\r';
+  out[text + 1] = '\n';
   screen.column = 0;
   if (screen.row < screen.rows - 1) screen.row++;
   return true;

@@ -9,6 +9,7 @@
 namespace {
 // Past the capacity, room for the fixed-size stores of a field.
 constexpr size_t FieldBlanks = 16, FieldText = 32;
+static_assert(Real48FieldRoom <= FieldBlanks + FieldText);
 uint8_t stream[ConsoleOutputCapacity + FieldBlanks + FieldText];
 size_t streamLength = 0;
 bool closed = false;
@@ -83,6 +84,23 @@ void PutField(const char* text, size_t length, int16_t width) {
   }
   AppendBlanks(width, length);
   Append(text, length);
+}
+
+bool PutRealField(Real48 value, int16_t width, int16_t decimals) {
+  if (Silent()) return true;
+  char* field = reinterpret_cast<char*>(stream + streamLength);
+  size_t n = FormatReal48Field(value, decimals, width, field);
+  if (n == 0) return false;
+  if (streamLength + n <= ConsoleOutputCapacity) {
+    streamLength += n;
+    return true;
+  }
+  // It runs past the stream's end: appended from a copy, the stream is
+  // written out where it fills.
+  char copy[Real48FieldRoom];
+  std::memcpy(copy, field, n);
+  Append(copy, n);
+  return true;
 }
 
 void PutLineEnd() {

@@ -34,7 +34,11 @@ void PutField(const char* text, size_t length, int16_t width);
 
 // A stored value, formatted from its six bytes: the text of the widened
 // value, without the extended value in between.
+// The usual field is made in the stream itself (false: it is not one).
+bool PutRealField(Real48 value, int16_t width, int16_t decimals);
+
 [[gnu::always_inline]] inline void PutReal(Real48 value, int16_t width, int16_t decimals) {
+  if (PutRealField(value, width, decimals)) return;
   char text[FormatRealMax];
   size_t length = FormatReal48(value, decimals, text);
   PutField(text, length, width);

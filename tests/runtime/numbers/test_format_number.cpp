@@ -54,7 +54,8 @@ TEST_F(FormatRealTest, StoredValuesAreTheNearestReal48) {
     EXPECT_EQ(Stored(c.value), c.nearest) << c.value;
     char exact[64];
     std::snprintf(exact, sizeof exact, "%.30Le", Real48ToExtended(c.nearest).v);
-    EXPECT_EQ(std::string(exact).substr(0, std::string(c.exactPrefix).size()), c.exactPrefix) << c.value;
+    EXPECT_EQ(std::string(exact).substr(0, std::string(c.exactPrefix).size()), c.exactPrefix)
+        << c.value;
   }
 }
 
@@ -66,15 +67,31 @@ TEST_F(FormatRealTest, OtherDecimalCounts) {
     const char* text;
   };
   const Case cases[] = {
-      {"2.5", 0, "3"}, {"1.5", 0, "2"}, {"0.5", 0, "1"}, {"0.4", 0, "0"}, {"-0.4", 0, "-0"},
-      {"9.5", 0, "10"}, {"0", 0, "0"}, {"0.125", 2, "0.13"}, {"0.0625", 1, "0.1"},
-      {"0.00125", 2, "0.00"}, {"123.456", 18, "123.456000000005588000"},
-      {"1", -1, " 1E+0000"}, {"9.5", -1, " 1E+0001"}, {"-0.03125", -1, "-3E-0002"},
-      {"0", -1, " 0E+0000"}, {"0", -2, " 0.0E+0000"}, {"1.25", -2, " 1.3E+0000"},
-      {"-0.03125", -3, "-3.13E-0002"}, {"99999.99999", -5, " 1.0000E+0005"},
-      {"1", -18, " 1.00000000000000000E+0000"}, {"0", 0, "0"}, {"0", 6, "0.000000"},
+      {"2.5", 0, "3"},
+      {"1.5", 0, "2"},
+      {"0.5", 0, "1"},
+      {"0.4", 0, "0"},
+      {"-0.4", 0, "-0"},
+      {"9.5", 0, "10"},
+      {"0", 0, "0"},
+      {"0.125", 2, "0.13"},
+      {"0.0625", 1, "0.1"},
+      {"0.00125", 2, "0.00"},
+      {"123.456", 18, "123.456000000005588000"},
+      {"1", -1, " 1E+0000"},
+      {"9.5", -1, " 1E+0001"},
+      {"-0.03125", -1, "-3E-0002"},
+      {"0", -1, " 0E+0000"},
+      {"0", -2, " 0.0E+0000"},
+      {"1.25", -2, " 1.3E+0000"},
+      {"-0.03125", -3, "-3.13E-0002"},
+      {"99999.99999", -5, " 1.0000E+0005"},
+      {"1", -18, " 1.00000000000000000E+0000"},
+      {"0", 0, "0"},
+      {"0", 6, "0.000000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Format(Widened(c.value), c.c), c.text) << c.value << " " << c.c;
+  for (const Case& c : cases)
+    EXPECT_EQ(Format(Widened(c.value), c.c), c.text) << c.value << " " << c.c;
 }
 
 // When the estimate of D is one too small, step 4 divides the 19-digit
@@ -87,7 +104,8 @@ TEST_F(FormatRealTest, DivisionByTenTiesToEven) {
       {{{0x3B, 0x33, 0xC7, 0xAF, 0xE2, 0x45}}, " 1.30949635751424234E-0021"},  // ...2335 / 10
       {{{0x4F, 0x25, 0x11, 0xFC, 0x1F, 0x78}}, " 1.72171263348131934E-0015"},  // ...9345 / 10
   };
-  for (const auto& [stored, text] : cases) EXPECT_EQ(Format(Real48ToExtended(stored), -18), text) << text;
+  for (const auto& [stored, text] : cases)
+    EXPECT_EQ(Format(Real48ToExtended(stored), -18), text) << text;
 }
 
 // The sign is the sign bit, and more than 18 decimals or digits add nothing,
@@ -257,6 +275,13 @@ TEST_F(FormatRealTest, StoredValuesFormatAsTheirWidenedValues) {
     Ext v = Real48ToExtended(r);
     std::string got = Format48(r, 4);
     ASSERT_EQ(got, Format(v, 4)) << ExactFixed(v);
+    for (int16_t width : {0, 9, 10, 16}) {  // the field, where it is made at once
+      char field[Real48FieldRoom];
+      size_t n = FormatReal48Field(r, 4, width, field);
+      if (n == 0) continue;
+      std::string blanks(got.size() < size_t(width) ? width - got.size() : 0, ' ');
+      ASSERT_EQ(std::string(field, n), blanks + got) << width;
+    }
     if (r.bytes[0] != 0 && r.bytes[0] <= 129 + 42) {
       std::string exact = ExactFixed(v);
       size_t point = exact.find('.');
@@ -285,7 +310,8 @@ std::string FloatingText(bool negative, uint64_t digits, int exponent) {
   if (digits == 1000000000000000000) digits /= 10, exponent++;
   std::string all = std::to_string(digits);
   char tail[16];
-  std::snprintf(tail, sizeof tail, "E%c%04d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+  std::snprintf(tail, sizeof tail, "E%c%04d", exponent < 0 ? '-' : '+',
+                exponent < 0 ? -exponent : exponent);
   return (negative ? "-" : " ") + all.substr(0, 1) + "." + all.substr(1) + tail;
 }
 
@@ -310,8 +336,15 @@ TEST_F(FormatRealTest, EighteenDigitsWithinOneUnitEverywhere) {
 
 TEST(FormatIntegerTest, DecimalText) {
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "0"}, {2, "2"}, {-1, "-1"}, {10, "10"}, {32767, "32767"}, {-32768, "-32768"},
-      {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}, {1000000000, "1000000000"},
+      {0, "0"},
+      {2, "2"},
+      {-1, "-1"},
+      {10, "10"},
+      {32767, "32767"},
+      {-32768, "-32768"},
+      {INT32_MAX, "2147483647"},
+      {INT32_MIN, "-2147483648"},
+      {1000000000, "1000000000"},
   };
   for (auto [v, text] : cases) {
     char out[FormatIntegerMax];

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/text/console_output.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
+#include "runtime/text/console_output.h"
 #include "stop_capture.h"
 
 namespace {
@@ -54,8 +54,14 @@ struct Padded {
 
 TEST_F(ConsoleOutputTest, PutStringPadsToTheWidthAndNeverCuts) {
   const Padded cases[] = {
-      {"abc", 10, "       abc"}, {"abc", 4, " abc"}, {"abc", 3, "abc"}, {"abc", 2, "abc"},
-      {"abc", 0, "abc"},         {"abc", -5, "abc"}, {"", 3, "   "},   {"", 0, ""},
+      {"abc", 10, "       abc"},
+      {"abc", 4, " abc"},
+      {"abc", 3, "abc"},
+      {"abc", 2, "abc"},
+      {"abc", 0, "abc"},
+      {"abc", -5, "abc"},
+      {"", 3, "   "},
+      {"", 0, ""},
       {"\r\n\x1A\xFF", 5, " \r\n\x1A\xFF"},  // bytes pass untranslated
   };
   for (const Padded& c : cases) {
@@ -74,9 +80,9 @@ TEST_F(ConsoleOutputTest, PutIntegerPadsItsDecimalText) {
     const char* shown;
   };
   const Case cases[] = {
-      {2, 0, "2"},          {0, 0, "0"},         {-1, 0, "-1"},
-      {32767, 0, "32767"},  {-32768, 0, "-32768"}, {-2147483647 - 1, 0, "-2147483648"},
-      {42, 5, "   42"},     {-42, 3, "-42"},     {12345, 2, "12345"},
+      {2, 0, "2"},         {0, 0, "0"},           {-1, 0, "-1"},
+      {32767, 0, "32767"}, {-32768, 0, "-32768"}, {-2147483647 - 1, 0, "-2147483648"},
+      {42, 5, "   42"},    {-42, 3, "-42"},       {12345, 2, "12345"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -94,8 +100,10 @@ TEST_F(ConsoleOutputTest, PutRealPadsItsText) {
     const char* shown;
   };
   const Case cases[] = {
-      {0, 10, 4, "    0.0000"},          {-1, 10, 4, "   -1.0000"},
-      {-12345.6789L, 10, 4, "-12345.6789"}, {1e37L, 10, 4, " 9.99999999999724758E+0036"},
+      {0, 10, 4, "    0.0000"},
+      {-1, 10, 4, "   -1.0000"},
+      {-12345.6789L, 10, 4, "-12345.6789"},
+      {1e37L, 10, 4, " 9.99999999999724758E+0036"},
       {2.5L, 10, 0, "         3"},
   };
   for (const Case& c : cases) {
@@ -105,6 +113,31 @@ TEST_F(ConsoleOutputTest, PutRealPadsItsText) {
     EndWriteStatement();
     EXPECT_EQ(Shown(), c.shown);
   }
+}
+
+// A stored value written from its six bytes hands over the very pieces of
+// its widened value, wherever in the stream its field begins or ends (the
+// usual field is made in the stream itself), in every width and layout.
+TEST_F(ConsoleOutputTest, StoredValuesHandOverAsTheirWidenedValues) {
+  const long double values[] = {0, -1, 12345.6789L, -0.00004L, 8.7e12L, 9e12L, 1e37L};
+  for (long double v : values)
+    for (int16_t width : {0, 3, 10, 16, 17, 40})
+      for (size_t before = 90; before <= 130; before++) {
+        SCOPED_TRACE(testing::Message() << double(v) << " width " << width << " after " << before);
+        Ext widened = Stored(v);
+        handOvers.clear();
+        PutString(std::string(before, 'a'), 0);
+        PutReal(widened, width, 4);
+        PutString("z", 0);
+        EndWriteStatement();
+        std::vector<std::string> expected = handOvers;
+        handOvers.clear();
+        PutString(std::string(before, 'a'), 0);
+        PutReal(ExtendedToReal48(widened), width, 4);
+        PutString("z", 0);
+        EndWriteStatement();
+        ASSERT_EQ(handOvers, expected);
+      }
 }
 
 // Text is held until a line end or the end of the statement.
@@ -150,7 +183,8 @@ TEST_F(ConsoleOutputTest, ExactlyFullIsHeldUntilTheNextByte) {
   EXPECT_EQ(Sizes(), (std::vector<size_t>{128}));
   EndWriteStatement();
   EXPECT_EQ(Sizes(), (std::vector<size_t>{128, 128}));
-  EXPECT_EQ(Shown(), std::string(100, 'a') + std::string(27, ' ') + "b12345" + std::string(123, 'c'));
+  EXPECT_EQ(Shown(),
+            std::string(100, 'a') + std::string(27, ' ') + "b12345" + std::string(123, 'c'));
 }
 
 TEST_F(ConsoleOutputTest, NothingIsWrittenWhileAnErrorIsPending) {
@@ -173,8 +207,18 @@ TEST_F(ConsoleOutputTest, BreakPendingAtAHandOverStops) {
     std::vector<size_t> sizes;
   };
   const Case cases[] = {
-      {"line end", [] { PutString("ab", 0); PutLineEnd(); }, {4}},
-      {"end of statement", [] { PutString("ab", 0); EndWriteStatement(); }, {2}},
+      {"line end",
+       [] {
+         PutString("ab", 0);
+         PutLineEnd();
+       },
+       {4}},
+      {"end of statement",
+       [] {
+         PutString("ab", 0);
+         EndWriteStatement();
+       },
+       {2}},
       {"full buffer", [] { PutString(std::string(200, 'z'), 0); }, {128}},
   };
   for (const Case& c : cases) {
@@ -249,7 +293,9 @@ TEST(PutRealTable, FourDecimalsOfStoredValues) {
   };
   InitArithmetic();
   static std::string shown;
-  SetConsoleSink([](const uint8_t* bytes, size_t count) { shown.append(reinterpret_cast<const char*>(bytes), count); });
+  SetConsoleSink([](const uint8_t* bytes, size_t count) {
+    shown.append(reinterpret_cast<const char*>(bytes), count);
+  });
   for (const Case& c : cases) {
     shown.clear();
     PutReal(c.value, 10, 4);
