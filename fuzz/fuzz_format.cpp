@@ -24,7 +24,8 @@
 //    fast paths of the writer give exactly the digits of the extended
 //    arithmetic they stand in for; so does the entry that formats a stored
 //    value from its six bytes, on the pattern, on the tie at the fifth
-//    decimal it picks and on the neighbours of both.
+//    decimal it picks and on the neighbours of both, and its field
+//    right-aligned in a width.
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -245,6 +246,15 @@ void CheckStoredEntry(Real48 r, int16_t c) {
       }
     }
   FUZZ_CHECK(Format48(r, c) == X87ReferenceFormat(Real48ToExtended(r), c));
+  // The field made at once: the text after the blanks up to the width.
+  int16_t width = static_cast<int16_t>(raw >> 40 & 0x1F);
+  char field[Real48FieldRoom];
+  size_t n = FormatReal48Field(r, 4, width, field);
+  if (n != 0) {
+    std::string text = Format48(r, 4);
+    std::string blanks(text.size() < size_t(width) ? size_t(width) - text.size() : 0, ' ');
+    FUZZ_CHECK(std::string(field, n) == blanks + text);
+  }
 }
 
 void CheckReal48(Real48 r) {
