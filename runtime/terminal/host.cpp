@@ -479,6 +479,7 @@ long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
   // wait, so that the user sees everything before being waited for.
   ssize_t ahead = read(terminalFd, buffer, capacity);
   if (ahead > 0) return ahead;
+  if (ahead == 0 || (errno != EAGAIN && errno != EINTR)) return -2;  // gone
   HostFlushTerminal();
   pollfd fds[2] = {{terminalFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
   for (;;) {
