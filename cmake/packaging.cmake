@@ -3,7 +3,7 @@
 
 # The project's own contact, for the Maintainer field and the copyright file;
 # packaging/changelog.Debian names it too.
-set(MNK_CONTACT "МНК developers <developers@mnk-fit.org>")
+set(MNK_CONTACT "МНК developers <maintainers@users.noreply.c-seed-f4d0632c.example>")
 
 # Pages and the changelog go in compressed, as Debian's policy wants them:
 # gzip -9n keeps the file free of a time stamp, so the package is the same
@@ -50,8 +50,6 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/copyright
   "License: Expat\n"
   "${mnk_license}\n")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME mnk)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog.Debian)
 
@@ -78,7 +76,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MNK_CONTACT}")
-# Revision 1 of the package of release 1.0.0: a package with a revision
+# Revision 1 of the package of each release: a package with a revision
 # carries its changelog as changelog.Debian.gz, and the changelog's first
 # entry must name that version.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)

@@ -19,9 +19,8 @@ deb=$(ls "$build"/mnk_*.deb)
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
-# Any error or warning fails the step; overrides ship in the package
-# (packaging/lintian-overrides), each with its reason. Informational tags are
-# shown, not failed: hardening-no-fortify-functions stays because the
+# Any error or warning fails the step, and the package carries no
+# overrides. Informational tags are shown, not failed: hardening-no-fortify-functions stays because the
 # program's reads and writes have sizes known only at run time, which the
 # fortified calls cannot check (open is fortified).
 lintian --fail-on error,warning --display-info "$deb"
