@@ -13,7 +13,7 @@ void RefuseDegreeBeyondCapacity(int16_t degree) {
 }  // namespace
 
 Real48 Power(Real48 x, int16_t k) {
-  Real48 r = ExtendedToReal48(Ext{1.0L});
+  Real48 r = ExtendedToReal48(ExtendedFromUint64(1));
   for (int i = 1; i <= k; i++) r = ExtendedToReal48(X(r) * X(x));
   return r;
 }

@@ -103,7 +103,7 @@ void PutExportedRow() {
 }
 
 void WriteTable() {
-  rowCount = Low16(RoundToInt32((X(xHigh) - X(xLow)) / X(xStep) + Ext{1.0L}));
+  rowCount = Low16(RoundToInt32((X(xHigh) - X(xLow)) / X(xStep) + ExtendedFromUint64(1)));
   xCur = xLow;
   // Each row is one statement: x is written before the polynomial is
   // evaluated, so a value too large to store stops right after the x field.

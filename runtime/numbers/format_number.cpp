@@ -11,10 +11,9 @@
 // Speed: for every scaling exponent up to 63 (the whole Real48 range) those
 // extended roundings are reproduced exactly in integer arithmetic, and the
 // usual fixed layouts are rounded on the 18-digit number rather than on its
-// string; the x87 runs only for the far ends of the extended range.
+// string; the extended arithmetic runs only for the far ends of its range.
 #include "runtime/numbers/format_number.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -35,20 +34,6 @@ struct DigitString {
 };
 
 char DigitAt(const DigitString& s, int j) { return j < s.length ? s.digits[j] : '0'; }
-
-// To an integer by the control word's rounding: nearest, ties to even.
-long double RoundToInteger(long double x) {
-  asm volatile("frndint" : "+t"(x));
-  return x;
-}
-
-// An integral value to int64; an infinity or NaN gives the x87's indefinite
-// integer, which is negative.
-int64_t StoreInteger(long double x) {
-  int64_t n;
-  asm volatile("fistpll %0" : "=m"(n) : "t"(x) : "st");
-  return n;
-}
 
 constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -72,15 +57,15 @@ struct DigitNumber {
   int exponent;
 };
 
-// Steps 3 to 5 on the x87, for any finite nonzero |v|.
-DigitNumber DigitsByX87(long double magnitude, int d0) {
+// Steps 3 to 5 in the extended arithmetic, for any finite nonzero |v|.
+DigitNumber DigitsByExtended(Ext magnitude, int d0) {
   MaskedArithmetic masked;
   // 3. Scale to 18 integer digits, ties to even.
-  long double w = RoundToInteger(ScaleByPowerOfTen(magnitude, static_cast<int16_t>(17 - d0)));
+  Ext w = RoundToInteger(ScaleByPowerOfTen(magnitude, static_cast<int16_t>(17 - d0)));
   // 4. The estimate can be one too small.
   DigitNumber d{0, d0};
-  if (w >= 1e18L) {
-    w = w / 10.0L;
+  if (GreaterOrEqual(w, ExtendedFromUint64(1000000000000000000))) {
+    w = MaskedDivide(w, ExtendedFromUint64(10));
     d.exponent = d0 + 1;
   }
   // 5. An infinity or NaN, from outside the finite range, gives a negative
@@ -91,9 +76,10 @@ DigitNumber DigitsByX87(long double magnitude, int d0) {
 
 // Steps 3 to 5 in integers, with the same result bit for bit, when the
 // scaling is one ScaleFields serves; false otherwise. ScaleFields gives w of
-// step 3 exactly as the x87 does; what follows is exact integer work:
+// step 3 exactly as the extended arithmetic does; what follows is exact
+// integer work:
 // - to an integer, ties to even: the bits of w below its units decide, as
-//   frndint decides;
+//   the rounding to an integer decides;
 // - w / 10 of step 4 has at most 61 integer bits, so its 64-bit rounding
 //   moves it by at most 2^-4, while its fraction r/10 lies at least 0.1
 //   from 1/2 and from the next integer unless r is 0 or 5, where it is
@@ -124,7 +110,7 @@ DigitNumber DigitNumberOf(Ext v, ExtendedBits bits) {
   int e = (bits.signAndExponent & 0x7FFF) - 16383;
   int d0 = (e * 1233) >> 12;
   DigitNumber d;
-  if (!DigitsInIntegers(bits.significand, e, d0, d)) d = DigitsByX87(std::fabs(v.v), d0);
+  if (!DigitsInIntegers(bits.significand, e, d0, d)) d = DigitsByExtended(Magnitude(v), d0);
   // 5. Only a value outside the finite range can leave 0..10^18-1; it
   //    saturates.
   if (d.n < 0 || d.n > LargestDigitString) d.n = LargestDigitString;
@@ -388,8 +374,8 @@ size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
 }
 }  // namespace
 
-// Only a value that the integer steps do not serve runs on the x87, in the
-// masked environment, which restores the caller's modes and clears the flags
+// Only a value that the integer steps do not serve runs in the extended
+// arithmetic, in the masked environment, which restores the caller's modes and clears the flags
 // on leaving; the integer steps touch neither.
 size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
   // More than 18 decimals or significant digits would show nothing new.

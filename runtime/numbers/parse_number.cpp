@@ -11,10 +11,10 @@
 // Speed: a token whose digit steps all stay exact (M below 2^64, so every
 // token of up to 19 digits) and whose exponent minus its fraction digits
 // lies within 63 is worked out in integer arithmetic that rounds exactly as
-// those extended operations do; only the rest runs on the x87.
+// those extended operations do; only the rest runs in the extended
+// arithmetic.
 #include "runtime/numbers/parse_number.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -64,18 +64,19 @@ Mantissa ReadMantissa(std::string_view& text) {
 
 // Step 7's M for digits whose M outgrew 64 bits: exact integer steps up to
 // there, extended ones after. Runs masked.
-long double ExtendedMantissa(std::string_view digits) {
+Ext ExtendedMantissa(std::string_view digits) {
   uint64_t exact = 0;
-  long double value = 0;
+  Ext value = ExtendedFromUint64(0);
   bool inExtended = false;
   for (char c : digits) {
     if (c == '.') continue;
     if (!inExtended && exact > ExactDigitsBound) {
-      value = static_cast<long double>(exact);  // exact: below 2^64
+      value = ExtendedFromUint64(exact);  // exact: below 2^64
       inExtended = true;
     }
     if (inExtended)
-      value = value * 10.0L + static_cast<long double>(c - '0');
+      value = MaskedAdd(MaskedMultiply(value, ExtendedFromUint64(10)),
+                        ExtendedFromUint64(unsigned(c - '0')));
     else
       exact = exact * 10 + unsigned(c - '0');
   }
@@ -91,17 +92,22 @@ std::optional<int32_t> ReadExponent(std::string_view rest) {
   return x;
 }
 
-// The extended value with these fields, put together in memory.
+// The extended value with these fields.
 Ext Assembled(uint64_t significand, uint16_t signAndExponent) {
+#if MNK_SOFT_EXTENDED
+  return FromBits({significand, signAndExponent});
+#else
+  // Put together in memory, where the x87 loads it from.
   Ext x;
   std::memcpy(&x.v, &significand, 8);
   std::memcpy(reinterpret_cast<char*>(&x.v) + 8, &signAndExponent, 2);
   return x;
+#endif
 }
 
 // Step 7 in integers when M fits in 64 bits and the scaling is one that
 // ScaleFields serves: M converts to the extended format exactly, and
-// ScaleFields rounds as the x87 does, so the bits are the same; no flag is
+// ScaleFields rounds as the extended arithmetic does, so the bits are the same; no flag is
 // raised and no environment is needed. A zero M scales to +0.
 Ext IntegerValue(uint64_t m, int scale, bool negative) {
   uint16_t sign = negative ? 0x8000 : 0;
@@ -111,15 +117,15 @@ Ext IntegerValue(uint64_t m, int scale, bool negative) {
   return Assembled(v.significand, static_cast<uint16_t>(sign | (v.exponent + 63 + 16383)));
 }
 
-// Step 7 on the x87, for everything else.
+// Step 7 in the extended arithmetic, for everything else.
 std::optional<Ext> ExtendedValue(const Mantissa& m, int scale, bool negative) {
   MaskedArithmetic masked;
-  long double mantissa = m.fits ? static_cast<long double>(m.exact) : ExtendedMantissa(m.text);
-  long double value = ScaleByPowerOfTen(mantissa, static_cast<int16_t>(scale));
-  if (negative) value = -value;
+  Ext mantissa = m.fits ? ExtendedFromUint64(m.exact) : ExtendedMantissa(m.text);
+  Ext value = ScaleByPowerOfTen(mantissa, static_cast<int16_t>(scale));
+  if (negative) value = Negated(value);
   // An overflow anywhere has become an infinity.
-  if (std::isinf(value)) return std::nullopt;
-  return Ext{value};
+  if (IsInfinite(value)) return std::nullopt;
+  return value;
 }
 }  // namespace
 

@@ -3,17 +3,19 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/numbers/arithmetic.h"
+
 // 10^0 .. 10^7 exactly, then T(8), T(16), ..., T(4096): each the extended
 // value nearest to that power of ten, ties to even.
 struct PowersOfTenTable {
-  long double small[8];
-  long double big[10];  // big[k] = T(8 * 2^k)
+  Ext small[8];
+  Ext big[10];  // big[k] = T(8 * 2^k)
 };
 extern const PowersOfTenTable PowersOfTen;
 
 // v * 10^e for |e| <= 8191, with the roundings of the table's factors.
 // Runs in the caller's environment: callers mask faults (MaskedArithmetic).
-long double ScaleByPowerOfTen(long double v, int16_t e);
+Ext ScaleByPowerOfTen(Ext v, int16_t e);
 
 // A finite nonzero extended value as integers: significand * 2^exponent,
 // the significand's top bit set (the value is normal).
@@ -27,10 +29,11 @@ constexpr int FieldScaleLimit = 63;
 
 // ScaleByPowerOfTen(v, e) of a positive normal v, |e| <= FieldScaleLimit,
 // done in integers with the same factor and the same roundings, bit for bit.
-// It runs no x87 instruction, so it raises no flag and needs no environment.
+// It runs no floating-point instruction, so it raises no flag and needs no
+// environment.
 ExtendedFields ScaleFields(ExtendedFields v, int e);
 
 // The factor ScaleByPowerOfTen builds for |e| = n (10^(n mod 8), times
 // T(8 * 2^k) for each set bit k of n / 8, smallest first, each product
-// rounded), for the tests that hold it against the x87's own.
+// rounded), for the tests that hold it against the extended arithmetic's own.
 ExtendedFields ScaleFactor(int n);

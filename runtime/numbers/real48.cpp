@@ -14,6 +14,7 @@ constexpr int Real48Bias = 129;
 constexpr int BiasShift = ExtendedBias - Real48Bias;  // 16254
 }  // namespace
 
+#if !MNK_SOFT_EXTENDED
 Ext FromBits(ExtendedBits bits) {
   unsigned char raw[sizeof(long double)] = {};
   std::memcpy(raw, &bits.significand, 8);
@@ -22,6 +23,7 @@ Ext FromBits(ExtendedBits bits) {
   std::memcpy(&x.v, raw, sizeof raw);
   return x;
 }
+#endif
 
 uint64_t Real48BitsOf(Ext x) {
   ExtendedBits bits = BitsOf(x);
@@ -40,10 +42,19 @@ uint64_t Real48BitsOf(Ext x) {
 }
 
 int32_t RoundToInt32(Ext x) {
+#if MNK_SOFT_EXTENDED
+  // 1. The nearest integer, ties to even; an infinity, a NaN or a magnitude
+  //    from 2^63 on gives the indefinite integer, outside the range below.
+  int64_t n = StoreInteger(x);
+  // 2. Outside the signed 32-bit range the conversion is invalid.
+  if (n < INT32_MIN || n > INT32_MAX) NumberStop(207, CodeLocation(__builtin_return_address(0)));
+  return static_cast<int32_t>(n);
+#else
   // 1. The nearest integer, ties to even, by the arithmetic's own rounding.
   long double n = __builtin_rintl(x.v);
   // 2. Outside the signed 32-bit range the conversion is invalid.
   if (!(n >= -2147483648.0L && n <= 2147483647.0L))
     NumberStop(207, CodeLocation(__builtin_return_address(0)));
   return static_cast<int32_t>(n);
+#endif
 }

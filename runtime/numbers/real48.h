@@ -45,10 +45,18 @@ inline Ext Real48ToExtended(Real48 r) {
   uint64_t exponent = raw & 0xFF;
   uint64_t sign = raw >> 47;
   uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
+#if MNK_SOFT_EXTENDED
+  // The hidden 1 and the 39 fraction bits at the top of the significand;
+  // bias 129 becomes 16383.
+  if (exponent == 0) return Ext{{0, 0}};
+  return Ext{{uint64_t(1) << 63 | fraction << 24,
+              static_cast<uint16_t>(sign << 15 | (exponent + (16383 - 129)))}};
+#else
   // Bias 129 becomes the double's 1023; the 39 fraction bits go to its top.
   uint64_t bits = sign << 63 | (exponent + (1023 - 129)) << 52 | fraction << 13;
   if (exponent == 0) bits = 0;
   return Ext{static_cast<long double>(std::bit_cast<double>(bits))};
+#endif
 }
 
 // The six bytes of the Real48 that x rounds to, in the low 48 bits, byte 0
@@ -71,24 +79,3 @@ inline Ext Real48ToExtended(Real48 r) {
 // To the nearest integer, ties to even; a result outside the signed 32-bit
 // range stops with 207 at the caller.
 [[gnu::noinline]] int32_t RoundToInt32(Ext x);
-
-// The bit fields of an extended value, as the conversions see them.
-struct ExtendedBits {
-  uint64_t significand;  // explicit integer bit at the top
-  uint16_t signAndExponent;
-};
-inline ExtendedBits BitsOf(const Ext& x) {
-  // The sign and exponent are read with a load of their own two bytes: the
-  // compiler would widen it to eight, past the end of the ten-byte store that
-  // put the value in memory, and such a load waits until the store completes.
-  ExtendedBits bits;
-  std::memcpy(&bits.significand, &x.v, 8);
-  // The asm is told it reads the whole value, so it stays after any store of it.
-  const auto& top = *reinterpret_cast<const unsigned char(*)[2]>(
-      reinterpret_cast<const unsigned char*>(&x.v) + 8);
-  unsigned signAndExponent;
-  asm("movzwl %1, %0" : "=r"(signAndExponent) : "m"(top), "m"(x.v));
-  bits.signAndExponent = static_cast<uint16_t>(signAndExponent);
-  return bits;
-}
-Ext FromBits(ExtendedBits bits);

@@ -88,14 +88,14 @@ int32_t ReadInteger(TextSource& source) {
 }
 
 Ext ReadReal(TextSource& source) {
-  if (pendingIoError != 0) return Ext{0.0L};
+  if (pendingIoError != 0) return ExtendedFromUint64(0);
   char token[RealTokenLimit];
   size_t length = CollectToken(source, RealTokenLimit, token);
-  if (length == 0 || pendingIoError != 0) return Ext{0.0L};
+  if (length == 0 || pendingIoError != 0) return ExtendedFromUint64(0);
   std::optional<Ext> value = ParseReal({token, length});
   if (!value) {
     pendingIoError = 106;
-    return Ext{0.0L};
+    return ExtendedFromUint64(0);
   }
   return *value;
 }

@@ -1,0 +1,18 @@
+// The one 128-by-64-bit division the integer arithmetic needs.
+#pragma once
+#include <cstdint>
+
+// (high * 2^64 + low) / divisor, for high < divisor, so that the quotient
+// fits in 64 bits; the remainder goes to `remainder`.
+inline uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor, uint64_t& remainder) {
+#if defined(__x86_64__)
+  uint64_t q, r;
+  asm("divq %4" : "=a"(q), "=d"(r) : "a"(low), "d"(high), "rm"(divisor) : "cc");
+  remainder = r;
+  return q;
+#else
+  unsigned __int128 n = static_cast<unsigned __int128>(high) << 64 | low;
+  remainder = static_cast<uint64_t>(n % divisor);
+  return static_cast<uint64_t>(n / divisor);
+#endif
+}
