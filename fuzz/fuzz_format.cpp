@@ -104,14 +104,14 @@ std::optional<Ext> CheckDigits(std::string_view t, Ext v, int shown) {
   Ext roundings = magnitude / Ext{18014398509481984.0L};  // 2^54
   Ext half;
   if (shown >= 0) {
-    half = Ext{ScaleByPowerOfTen(0.5L, static_cast<int16_t>(-shown))};
+    half = ScaleByPowerOfTen(Ext{0.5L}, static_cast<int16_t>(-shown));
   } else {
     // Half a unit of the last of n digits, by the exponent the text shows.
     // Far below the Real48 range the exponent estimate floor(e * 1233 /
     // 4096) can be one too high, and the text then starts with a 0 digit:
     // one significant digit fewer, which this bound follows.
     int d = std::stoi(std::string(t.substr(t.size() - 5)));
-    half = Ext{ScaleByPowerOfTen(0.5L, static_cast<int16_t>(d + 1 + shown))};
+    half = ScaleByPowerOfTen(Ext{0.5L}, static_cast<int16_t>(d + 1 + shown));
   }
   if (!(Abs(*p - v).v <= (half + roundings).v)) {
     std::fprintf(stderr, "text \"%.*s\" of %.21Lg reads back as %.21Lg\n", int(t.size()), t.data(), v.v, p->v);
@@ -143,7 +143,7 @@ std::string X87ReferenceFormat(Ext value, int c) {
     int e = field - 16383;
     int d0 = (e * 1233) >> 12;  // an arithmetic shift floors
     long double magnitude = negative ? -value.v : value.v;
-    long double w = Rint(ScaleByPowerOfTen(magnitude, static_cast<int16_t>(17 - d0)));
+    long double w = Rint(ScaleByPowerOfTen(Ext{magnitude}, static_cast<int16_t>(17 - d0)).v);
     d = d0;
     if (w >= 1e18L) {
       w = w / 10.0L;

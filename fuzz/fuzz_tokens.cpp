@@ -231,7 +231,7 @@ std::optional<Ext> ReferenceReal(std::string_view t) {
     }
   }
   int32_t exponent = i < t.size() ? *ReferenceInteger(t.substr(i + 1)) : 0;
-  long double v = ScaleByPowerOfTen(m, static_cast<int16_t>(exponent - fraction));
+  long double v = ScaleByPowerOfTen(Ext{m}, static_cast<int16_t>(exponent - fraction)).v;
   if (minus) v = -v;
   if (v - v != 0.0L) return std::nullopt;
   return Ext{v};

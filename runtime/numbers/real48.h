@@ -35,23 +35,20 @@ inline uint64_t Real48Raw(Real48 r) {
 
 // Exact widening: a zero exponent byte gives +0 whatever the other bytes hold.
 inline Ext Real48ToExtended(Real48 r) {
-  // Every Real48 is exactly a double (40 significant bits, exponents well
+  // In integer code the fields are simply placed. On the x87, every Real48
+  // is exactly a double (40 significant bits, exponents well
   // inside the double's range), so the double's bits are built in an integer
   // register and loaded: one 8-byte store and one 8-byte load of the same
   // address, which store forwarding serves, where assembling the ten bytes of
   // an extended value in memory would stall the load. Loading a normal double
   // is exact and raises no flag.
   uint64_t raw = Real48Raw(r);
+#if MNK_SOFT_EXTENDED
+  return Ext{SoftWidenReal48(raw)};
+#else
   uint64_t exponent = raw & 0xFF;
   uint64_t sign = raw >> 47;
   uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
-#if MNK_SOFT_EXTENDED
-  // The hidden 1 and the 39 fraction bits at the top of the significand;
-  // bias 129 becomes 16383.
-  if (exponent == 0) return Ext{{0, 0}};
-  return Ext{{uint64_t(1) << 63 | fraction << 24,
-              static_cast<uint16_t>(sign << 15 | (exponent + (16383 - 129)))}};
-#else
   // Bias 129 becomes the double's 1023; the 39 fraction bits go to its top.
   uint64_t bits = sign << 63 | (exponent + (1023 - 129)) << 52 | fraction << 13;
   if (exponent == 0) bits = 0;

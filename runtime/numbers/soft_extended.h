@@ -25,3 +25,15 @@ ExtendedBits SoftRoundToInteger(ExtendedBits x, unsigned& flags);
 int64_t SoftStoreInteger(ExtendedBits x, unsigned& flags);
 // Exact.
 ExtendedBits SoftFromUint64(uint64_t n);
+
+// The exact widening of a Real48 (its six bytes in the low 48 bits, byte 0
+// lowest): the hidden 1 and the 39 fraction bits at the top of the
+// significand, the exponent's bias 129 become 16383; a zero exponent byte
+// gives +0.
+inline ExtendedBits SoftWidenReal48(uint64_t raw) {
+  uint64_t exponent = raw & 0xFF, sign = raw >> 47;
+  uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
+  if (exponent == 0) return {0, 0};
+  return {uint64_t(1) << 63 | fraction << 24,
+          static_cast<uint16_t>(sign << 15 | (exponent + (16383 - 129)))};
+}

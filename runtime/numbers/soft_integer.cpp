@@ -50,10 +50,13 @@ int64_t SoftStoreInteger(ExtendedBits x, unsigned& flags) {
     if (!fits) flags |= FpInvalid;
     return IndefiniteInteger;
   }
-  uint64_t n = NearestInteger(a, flags);
+  // An invalid store is not also inexact.
+  unsigned rounding = 0;
+  uint64_t n = NearestInteger(a, rounding);
   if (n == TopBit && !a.negative) {  // rounded up to 2^63
     flags |= FpInvalid;
     return IndefiniteInteger;
   }
+  flags |= rounding;
   return a.negative ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
 }

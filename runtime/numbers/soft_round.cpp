@@ -61,13 +61,16 @@ ExtendedBits NaNResult(const Operand& a, const Operand& b, ExtendedBits x, Exten
     return Indefinite;
   }
   bool aNaN = a.kind == Kind::NaN, bNaN = b.kind == Kind::NaN;
-  if ((aNaN && !(a.significand & Quiet)) || (bNaN && !(b.significand & Quiet))) flags |= FpInvalid;
+  bool aQuiet = a.significand & Quiet, bQuiet = b.significand & Quiet;
+  if ((aNaN && !aQuiet) || (bNaN && !bQuiet)) flags |= FpInvalid;
   ExtendedBits pick = aNaN ? x : y;
   if (aNaN && bNaN) {
-    // The larger significand, the signalling bit set on both; on a tie the
-    // positive one.
-    uint64_t sa = a.significand | Quiet, sb = b.significand | Quiet;
-    if (sb > sa || (sb == sa && !b.negative)) pick = y;
+    // A quiet NaN over a signalling one; else the larger significand, and
+    // on a tie the positive one.
+    if (aQuiet != bQuiet)
+      pick = aQuiet ? x : y;
+    else if (b.significand > a.significand || (b.significand == a.significand && !b.negative))
+      pick = y;
   }
   return {pick.significand | Quiet, pick.signAndExponent};
 }
