@@ -1,10 +1,12 @@
 // What the number tests and the fuzz targets look at in the arithmetic: the
-// x87's control and status words, and extended values bit for bit.
+// x87's control and status words (on the x87 arithmetic only), and extended
+// values bit for bit.
 #pragma once
 #include <cstring>
 
 #include "runtime/numbers/arithmetic.h"
 
+#if !MNK_SOFT_EXTENDED
 inline unsigned short ControlWord() {
   unsigned short cw;
   asm volatile("fnstcw %0" : "=m"(cw));
@@ -20,6 +22,10 @@ inline unsigned short StatusWord() {
 }
 
 inline void ClearStatusFlags() { asm volatile("fnclex"); }
+#endif
 
-// The same ten bytes: -0 and +0 differ, as do NaNs of other payloads.
-inline bool SameBits(Ext a, Ext b) { return std::memcmp(&a.v, &b.v, 10) == 0; }
+// The same fields: -0 and +0 differ, as do NaNs of other payloads.
+inline bool SameBits(Ext a, Ext b) {
+  ExtendedBits x = BitsOf(a), y = BitsOf(b);
+  return x.significand == y.significand && x.signAndExponent == y.signAndExponent;
+}

@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "extended_values.h"
 #include "core/least_squares.h"
 #include "stop_capture.h"
 
 namespace {
-Real48 R(long double v) { return ExtendedToReal48(Ext{v}); }
-long double V(Real48 r) { return Real48ToExtended(r).v; }
+Real48 R(long double v) { return ExtendedToReal48(ExtOf(v)); }
+long double V(Real48 r) { return LongDoubleOf(Real48ToExtended(r)); }
 
 struct Fit {
   RealVector xs{}, ys{}, coeffs{};

@@ -7,17 +7,11 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/numbers/real48.h"
-#include "extended_bits.h"
+#include "extended_values.h"
 #include "number_stop_capture.h"
+#include "runtime/numbers/real48.h"
 
 namespace {
-using Limits = std::numeric_limits<long double>;
-
-Ext Opaque(long double v) {
-  volatile long double hidden = v;
-  return Ext{hidden};
-}
 
 class ArithmeticTest : public NumberStopTest {};
 
@@ -38,7 +32,7 @@ Ext Apply(char op, Ext a, Ext b) {
 }
 
 TEST_F(ArithmeticTest, FaultsStopWithTheirCodes) {
-  const long double max = Limits::max();
+  const long double max = LongDoubleOf(FromBits(LargestExtended));
   const Fault cases[] = {
       {"1 / 0", '/', 1, 0, 200},        {"-1 / 0", '/', -1, 0, 200},
       {"1 / -0", '/', 1, -0.0L, 200},   {"0 / 0", '/', 0, 0, 207},
@@ -60,35 +54,39 @@ TEST_F(ArithmeticTest, NoFaultOutlivesItsStopOrItsMaskedConversion) {
   EXPECT_EQ(StatusOf([] { Opaque(2) + Opaque(3); }), -1);
   {
     MaskedArithmetic masked;
-    volatile long double max = Limits::max(), product = max * max;
-    EXPECT_TRUE(std::isinf(product));
+    Ext max = FromBits(LargestExtended);
+    EXPECT_TRUE(IsInfinite(MaskedMultiply(max, max)));
   }
   Ext sum{};
   EXPECT_EQ(StatusOf([&] { sum = Opaque(2) * Opaque(3); }), -1);
-  EXPECT_EQ(sum.v, 6.0L);
+  EXPECT_TRUE(SameBits(sum, ExtOf(6)));
 }
 
 TEST_F(ArithmeticTest, UnderflowAndSubnormalsPassQuietly) {
-  const long double tiny = Limits::min(), least = Limits::denorm_min();
+  const Ext tiny = FromBits(SmallestNormal), least = FromBits(SmallestSubnormal);
   Ext subnormal{}, vanished{}, fromSubnormal{};
   EXPECT_EQ(StatusOf([&] {
-              subnormal = Opaque(tiny) / Opaque(1024);
-              vanished = Opaque(least) / Opaque(4);
-              fromSubnormal = Opaque(least) * Opaque(3);
+              subnormal = tiny / Opaque(1024);
+              vanished = least / Opaque(4);
+              fromSubnormal = least * Opaque(3);
             }),
             -1);
-  EXPECT_EQ(subnormal.v, std::ldexp(tiny, -10));
-  EXPECT_EQ(std::fpclassify(subnormal.v), FP_SUBNORMAL);
-  EXPECT_EQ(vanished.v, 0.0L);
-  EXPECT_EQ(fromSubnormal.v, 3 * least);
+  EXPECT_TRUE(SameBits(subnormal, FromBits({uint64_t(1) << 53, 0})));
+  EXPECT_TRUE(SameBits(vanished, ExtOf(0)));
+  EXPECT_TRUE(SameBits(fromSubnormal, FromBits({3, 0})));
 }
 
 TEST_F(ArithmeticTest, EachOperationRoundsToSixtyFourBitsTiesToEven) {
   // With a 53-bit precision control these would lose the low bits.
-  EXPECT_EQ((Opaque(1 + 0x1p-60L) - Opaque(1)).v, 0x1p-60L);
+  EXPECT_TRUE(SameBits(Opaque(1 + 0x1p-60L) - Opaque(1), ExtOf(0x1p-60L)));
   // 1 + 2^-64 is a tie between 1 and 1 + 2^-63: the even one is 1.
-  EXPECT_EQ((Opaque(1) + Opaque(0x1p-64L)).v, 1.0L);
-  EXPECT_EQ((Opaque(1 + 0x1p-63L) + Opaque(0x1p-64L)).v, 1 + 0x1p-62L);
+  EXPECT_TRUE(SameBits(Opaque(1) + Opaque(0x1p-64L), ExtOf(1)));
+  EXPECT_TRUE(SameBits(Opaque(1 + 0x1p-63L) + Opaque(0x1p-64L), ExtOf(1 + 0x1p-62L)));
+  // Below the normal range the subnormal is rounded, ties to even: the
+  // smallest normal times 1 - 2^-64 lies halfway to the largest subnormal.
+  Ext smallest = FromBits(SmallestNormal);
+  EXPECT_TRUE(SameBits(smallest * Opaque(1 - 0x1p-64L), smallest));
+  EXPECT_TRUE(SameBits(smallest * Opaque(1 - 0x1p-63L), FromBits({~uint64_t(0) >> 1, 0})));
   // Nearest, not truncation: 2/3 rounds up in its last bit.
   EXPECT_EQ(BitsOf(Opaque(2) / Opaque(3)).significand, 0xAAAAAAAAAAAAAAABull);
 }
@@ -97,12 +95,11 @@ TEST_F(ArithmeticTest, OperationsRunInProgramOrderWithoutFusing) {
   // (2^64 + 1) rounds back to 2^64, so the difference is 0; reassociated it
   // would be 1.
   Ext big = Opaque(0x1p64L), one = Opaque(1);
-  EXPECT_EQ(((big + one) - big).v, 0.0L);
+  EXPECT_TRUE(SameBits((big + one) - big, ExtOf(0)));
   // (1 + 2^-32)^2 = 1 + 2^-31 + 2^-64 rounds to 1 + 2^-31 before the add;
   // a fused multiply-add would keep the 2^-64.
   Ext a = Opaque(1 + 0x1p-32L), c = Opaque(-(1 + 0x1p-31L));
-  EXPECT_EQ((a * a + c).v, 0.0L);
-  EXPECT_EQ(std::fmal(a.v, a.v, c.v), 0x1p-64L);
+  EXPECT_TRUE(SameBits(a * a + c, ExtOf(0)));
 }
 
 [[gnu::noinline]] void DivideHere(Ext a, Ext b) { (void)(a / b); }
@@ -118,11 +115,12 @@ TEST_F(ArithmeticTest, LocationNamesTheFaultingOperation) {
   EXPECT_NE(messageOf(DivideThere), first);
 }
 
+#if !MNK_SOFT_EXTENDED
 TEST_F(ArithmeticTest, InitArithmeticSetsNearestAndFullPrecision) {
   SetControlWord(0x0E7F);  // toward zero, 53-bit precision
   InitArithmetic();
   EXPECT_EQ(BitsOf(Opaque(2) / Opaque(3)).significand, 0xAAAAAAAAAAAAAAABull);
-  EXPECT_EQ((Opaque(1 + 0x1p-60L) - Opaque(1)).v, 0x1p-60L);
+  EXPECT_TRUE(SameBits(Opaque(1 + 0x1p-60L) - Opaque(1), ExtOf(0x1p-60L)));
 }
 
 // From other modes, and from the program's own (masked already, so the
@@ -144,4 +142,5 @@ TEST_F(ArithmeticTest, MaskedArithmeticRestoresTheCallersModes) {
   }
   InitArithmetic();
 }
+#endif
 }  // namespace

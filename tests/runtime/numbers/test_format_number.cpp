@@ -10,7 +10,7 @@
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
-#include "extended_bits.h"
+#include "extended_values.h"
 
 namespace {
 class FormatRealTest : public ::testing::Test {
@@ -53,7 +53,7 @@ TEST_F(FormatRealTest, StoredValuesAreTheNearestReal48) {
   for (const Case& c : cases) {
     EXPECT_EQ(Stored(c.value), c.nearest) << c.value;
     char exact[64];
-    std::snprintf(exact, sizeof exact, "%.30Le", Real48ToExtended(c.nearest).v);
+    std::snprintf(exact, sizeof exact, "%.30Le", LongDoubleOf(Real48ToExtended(c.nearest)));
     EXPECT_EQ(std::string(exact).substr(0, std::string(c.exactPrefix).size()), c.exactPrefix)
         << c.value;
   }
@@ -111,8 +111,8 @@ TEST_F(FormatRealTest, DivisionByTenTiesToEven) {
 // The sign is the sign bit, and more than 18 decimals or digits add nothing,
 // so no text outgrows the buffer.
 TEST_F(FormatRealTest, SignBitAndLongestTexts) {
-  EXPECT_EQ(Format(Ext{-0.0L}, 4), "-0.0000");
-  EXPECT_EQ(Format(Ext{-0.0L}, -3), "-0.00E+0000");
+  EXPECT_EQ(Format(ExtOf(-0.0L), 4), "-0.0000");
+  EXPECT_EQ(Format(ExtOf(-0.0L), -3), "-0.00E+0000");
   std::string longest = Format(Widened("-5e35"), 18);
   EXPECT_EQ(longest.size(), FormatRealMax);
   EXPECT_EQ(Format(Widened("-5e35"), INT16_MAX), longest);
@@ -147,18 +147,20 @@ TEST_F(FormatRealTest, ExtendedValuesBeyondTheStoredRange) {
       {"12345678901234.56789", 0xB3A73CE2FF291614p-20L, 4, "12345678901234.5679"},
       {"123456789012345.6789", 0xE0910C1BBEF35B99p-17L, 4, "123456789012345.6790"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Format(Ext{c.value}, c.c), c.text) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Format(ExtOf(c.value), c.c), c.text) << c.name;
 }
 
 // The ten bytes of a reading, or "fails"; taken without loading the value.
 std::string ReadingBits(std::optional<Ext> x) {
   if (!x) return "fails";
   char hex[21];
-  const auto* bytes = reinterpret_cast<const unsigned char*>(&x->v);
-  for (int i = 0; i < 10; i++) std::snprintf(hex + 2 * i, 3, "%02x", bytes[9 - i]);
+  ExtendedBits bits = BitsOf(*x);
+  std::snprintf(hex, sizeof hex, "%04x%016llx", bits.signAndExponent,
+                static_cast<unsigned long long>(bits.significand));
   return hex;
 }
 
+#if !MNK_SOFT_EXTENDED
 // Reading and writing run in their own floating-point environment and
 // leave the caller's as it was, with no exception flag raised, also when the
 // value overflows, underflows or lies at the end of the extended range.
@@ -170,13 +172,13 @@ TEST_F(FormatRealTest, ReadingAndWritingKeepTheCallersEnvironment) {
   };
   Ext big = Widened("1e20"), tiny = Widened("0.00005");
   const Case cases[] = {
-      {"read 0.1", [] { return ReadingBits(ParseReal("0.1")); }, ReadingBits(Ext{1.0L / 10.0L})},
+      {"read 0.1", [] { return ReadingBits(ParseReal("0.1")); }, ReadingBits(ExtOf(1.0L / 10.0L))},
       {"read an overflow", [] { return ReadingBits(ParseReal("1e4933")); }, "fails"},
       {"read an underflow", [] { return ReadingBits(ParseReal("1e-4940")); },
-       ReadingBits(Ext{0xCC64F1CC40000000p-16474L})},
+       ReadingBits(ExtOf(0xCC64F1CC40000000p-16474L))},
       {"write 1e20", [&] { return Format(big, 4); }, "99999999999948619800.0000"},
       {"write 0.00005", [&] { return Format(tiny, 4); }, "0.0000"},
-      {"write the largest extended", [] { return Format(Ext{0xFFFFFFFFFFFFFFFFp+16320L}, -18); },
+      {"write the largest extended", [] { return Format(ExtOf(0xFFFFFFFFFFFFFFFFp+16320L), -18); },
        " 1.18973149535723176E+4932"},
   };
   // Chop to 53 bits, invalid, zero-divide and overflow unmasked.
@@ -192,6 +194,7 @@ TEST_F(FormatRealTest, ReadingAndWritingKeepTheCallersEnvironment) {
     EXPECT_EQ(status & 0x3F, 0) << c.name;
   }
 }
+#endif
 
 // A random Real48 with its exponent byte in [low, high].
 Real48 RandomReal48(std::mt19937_64& random, int low, int high) {
@@ -206,7 +209,7 @@ Real48 RandomReal48(std::mt19937_64& random, int low, int high) {
 // this many digits it prints the dyadic value in full.
 std::string ExactFixed(Ext v) {
   char text[128];
-  std::snprintf(text, sizeof text, "%.70Lf", v.v < 0 ? -v.v : v.v);
+  std::snprintf(text, sizeof text, "%.70Lf", LongDoubleOf(v) < 0 ? -LongDoubleOf(v) : LongDoubleOf(v));
   return text;
 }
 
@@ -230,12 +233,12 @@ void ExpectExactFourDecimals(Ext v) {
   size_t fifth = point + 4;  // index of the fifth decimal in `digits`
   uint64_t truncated = std::stoull(digits.substr(0, fifth));
   uint64_t rounded = truncated + (digits[fifth] >= '5');
-  std::string expected = FixedText(std::signbit(v.v), rounded);
+  std::string expected = FixedText(std::signbit(LongDoubleOf(v)), rounded);
   std::string got = Format(v, 4);
   size_t first = digits.find_first_not_of('0');
   bool nearTie = first <= fifth && fifth - first <= 17 && digits[fifth] == '4' &&
                  digits.find_first_not_of('9', fifth + 1) >= first + 18;
-  if (nearTie && got == FixedText(std::signbit(v.v), rounded + 1)) return;
+  if (nearTie && got == FixedText(std::signbit(LongDoubleOf(v)), rounded + 1)) return;
   EXPECT_EQ(got, expected) << exact;
 }
 
@@ -246,10 +249,10 @@ TEST_F(FormatRealTest, FourDecimalsFollowTheExactValueBelow1e13) {
   for (int i = 0; i < 20000; i++) {
     // Exact ties at the fifth decimal (odd multiples of 1/32) round up.
     long double tie = static_cast<long double>(random() % (uint64_t(1) << 34) * 2 + 1) / 32.0L;
-    ExpectExactFourDecimals(Real48ToExtended(ExtendedToReal48(Ext{random() % 2 ? -tie : tie})));
+    ExpectExactFourDecimals(Real48ToExtended(ExtendedToReal48(ExtOf(random() % 2 ? -tie : tie))));
     // The stored neighbours of decimal ties fall on either side of them.
     long double near = (static_cast<long double>(random() % 10000000000) + 0.5L) / 100000.0L;
-    ExpectExactFourDecimals(Real48ToExtended(ExtendedToReal48(Ext{near})));
+    ExpectExactFourDecimals(Real48ToExtended(ExtendedToReal48(ExtOf(near))));
   }
 }
 
@@ -323,12 +326,12 @@ TEST_F(FormatRealTest, EighteenDigitsWithinOneUnitEverywhere) {
   for (int i = 0; i < 100000; i++) {
     Ext v = Real48ToExtended(RandomReal48(random, 1, 255));
     char exact[160];
-    std::snprintf(exact, sizeof exact, "%.140Le", v.v < 0 ? -v.v : v.v);
+    std::snprintf(exact, sizeof exact, "%.140Le", LongDoubleOf(v) < 0 ? -LongDoubleOf(v) : LongDoubleOf(v));
     std::string e(exact);
     uint64_t truncated = std::stoull(e.substr(0, 1) + e.substr(2, 17));
     int exponent = std::stoi(e.substr(e.find('e') + 1));
     std::string got = Format(v, -18);
-    bool negative = std::signbit(v.v);
+    bool negative = std::signbit(LongDoubleOf(v));
     if (got == FloatingText(negative, truncated + 1, exponent)) continue;
     EXPECT_EQ(got, FloatingText(negative, truncated, exponent)) << exact;
   }

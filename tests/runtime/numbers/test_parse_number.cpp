@@ -9,7 +9,7 @@
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
-#include "extended_bits.h"
+#include "extended_values.h"
 
 namespace {
 TEST(ParseIntegerTest, TokensGiveTheirValueOrFail) {
@@ -41,11 +41,15 @@ class ParseRealTest : public ::testing::Test {
 };
 
 // The same extended value, bit for bit (so -0 and +0 differ).
-::testing::AssertionResult SameReading(std::optional<Ext> got, std::optional<long double> want) {
+::testing::AssertionResult SameReading(std::optional<Ext> got, std::optional<Ext> want) {
   if (!got && !want) return ::testing::AssertionSuccess();
   if (!got || !want) return ::testing::AssertionFailure() << (got ? "accepted" : "failed");
-  if (SameBits(*got, Ext{*want})) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << got->v << ", want " << *want;
+  if (SameBits(*got, *want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << LongDoubleOf(*got) << ", want "
+                                       << LongDoubleOf(*want);
+}
+::testing::AssertionResult SameReading(std::optional<Ext> got, std::optional<long double> want) {
+  return SameReading(got, want ? std::optional<Ext>(ExtOf(*want)) : std::nullopt);
 }
 
 TEST_F(ParseRealTest, TokensGiveTheirValueOrFail) {
@@ -96,10 +100,10 @@ TEST_F(ParseRealTest, TokensGiveTheirValueOrFail) {
 TEST_F(ParseRealTest, ReadsBeyondTheStoredRange) {
   std::optional<Ext> big = ParseReal("1e39");
   ASSERT_TRUE(big);
-  EXPECT_NEAR(static_cast<double>(big->v / 1e39L), 1.0, 1e-15);
+  EXPECT_NEAR(static_cast<double>(LongDoubleOf(*big) / 1e39L), 1.0, 1e-15);
   std::optional<Ext> tiny = ParseReal("1e-40");
   ASSERT_TRUE(tiny);
-  EXPECT_GT(tiny->v, 0.0L);
+  EXPECT_GT(LongDoubleOf(*tiny), 0.0L);
   EXPECT_EQ(ExtendedToReal48(*tiny), Real48{});
   EXPECT_EQ(ExtendedToReal48(*ParseReal("0.1")), (Real48{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}));
 }
@@ -124,14 +128,14 @@ TEST_F(ParseRealTest, ShortTokensAreCorrectlyRounded) {
 }
 
 // With M below 2^64 and |x - f| up to 63 the value is worked out in
-// integers: it must be the x87's ScaleByPowerOfTen(M, x - f) bit for bit,
+// integers: it must be the extended ScaleByPowerOfTen(M, x - f) bit for bit,
 // with the rounded factors from T(32) on, and on ties: an odd M whose
 // M * 5 has 65 bits lies exactly halfway once multiplied by 10.
-TEST_F(ParseRealTest, IntegerReadingIsTheX87Reading) {
-  auto x87 = [](uint64_t m, int scale, bool negative) {
+TEST_F(ParseRealTest, IntegerReadingIsTheExtendedReading) {
+  auto extended = [](uint64_t m, int scale, bool negative) {
     MaskedArithmetic masked;
-    long double v = ScaleByPowerOfTen(static_cast<long double>(m), static_cast<int16_t>(scale));
-    return negative ? -v : v;
+    Ext v = ScaleByPowerOfTen(ExtendedFromUint64(m), static_cast<int16_t>(scale));
+    return std::optional<Ext>(negative ? Negated(v) : v);
   };
   std::mt19937_64 random(64);
   const uint64_t tiesFrom = 3689348814741910324u;  // 2^64 / 5, rounded up
@@ -147,7 +151,7 @@ TEST_F(ParseRealTest, IntegerReadingIsTheX87Reading) {
     int fraction = int(digits.size() - point);
     std::string text = (negative ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point) +
                        "e" + std::to_string(scale + fraction);
-    EXPECT_TRUE(SameReading(ParseReal(text), x87(m, scale, negative))) << text;
+    EXPECT_TRUE(SameReading(ParseReal(text), extended(m, scale, negative))) << text;
   }
 }
 

@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
+#include "extended_values.h"
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/numbers/powers_of_ten.h"
-#include "extended_bits.h"
 
 namespace {
 class ScaleTest : public ::testing::Test {
@@ -16,22 +16,27 @@ class ScaleTest : public ::testing::Test {
 };
 
 // 10^n exactly, for the n whose power the extended format holds.
-long double ExactPowerOfTen(int n) {
+Ext ExactPowerOfTen(int n) {
   unsigned __int128 p = 1;
   for (int i = 0; i < n; i++) p *= 10;
-  return static_cast<long double>(p);
+  return ExtOf(static_cast<long double>(p));
 }
 
-// The C library's correctly rounded reading: a reference only.
-long double Decimal(const std::string& text) { return std::strtold(text.c_str(), nullptr); }
+// The C library's correctly rounded reading: a reference only. Where long
+// double is wider, the nearest extended value to its reading, which differs
+// from the nearest to the decimal only when that reading lies within 2^-113
+// of a midpoint.
+Ext Decimal(const std::string& text) { return ExtOf(std::strtold(text.c_str(), nullptr)); }
+
+Ext Scale(long double v, int e) { return ScaleByPowerOfTen(ExtOf(v), static_cast<int16_t>(e)); }
 
 TEST_F(ScaleTest, TableHoldsTheNearestExtendedPowers) {
-  for (int i = 0; i < 8; i++) EXPECT_EQ(PowersOfTen.small[i], ExactPowerOfTen(i)) << i;
-  EXPECT_EQ(PowersOfTen.big[0], ExactPowerOfTen(8));
-  EXPECT_EQ(PowersOfTen.big[1], ExactPowerOfTen(16));
+  for (int i = 0; i < 8; i++) EXPECT_TRUE(SameBits(PowersOfTen.small[i], ExactPowerOfTen(i))) << i;
+  EXPECT_TRUE(SameBits(PowersOfTen.big[0], ExactPowerOfTen(8)));
+  EXPECT_TRUE(SameBits(PowersOfTen.big[1], ExactPowerOfTen(16)));
   for (int k = 0; k < 10; k++) {
     int n = 8 << k;
-    EXPECT_EQ(PowersOfTen.big[k], Decimal("1e" + std::to_string(n))) << "T(" << n << ")";
+    EXPECT_TRUE(SameBits(PowersOfTen.big[k], Decimal("1e" + std::to_string(n)))) << "T(" << n << ")";
   }
 }
 
@@ -40,13 +45,13 @@ TEST_F(ScaleTest, TableHoldsTheNearestExtendedPowers) {
 TEST_F(ScaleTest, SmallExponentsRoundOnce) {
   MaskedArithmetic masked;
   for (int n = 0; n <= 27; n++) {
-    EXPECT_EQ(ScaleByPowerOfTen(1.0L, int16_t(n)), ExactPowerOfTen(n)) << n;
-    EXPECT_EQ(ScaleByPowerOfTen(1.0L, int16_t(-n)), Decimal("1e-" + std::to_string(n))) << n;
-    EXPECT_EQ(ScaleByPowerOfTen(3.0L, int16_t(-n)), Decimal("3e-" + std::to_string(n))) << n;
+    EXPECT_TRUE(SameBits(Scale(1, n), ExactPowerOfTen(n))) << n;
+    EXPECT_TRUE(SameBits(Scale(1, -n), Decimal("1e-" + std::to_string(n)))) << n;
+    EXPECT_TRUE(SameBits(Scale(3, -n), Decimal("3e-" + std::to_string(n)))) << n;
   }
   // 1e-10 is 1 / (100 * T(8)), not 1 * 10^-10 correctly rounded by luck.
-  EXPECT_EQ(ScaleByPowerOfTen(1.0L, -10), 1.0L / (100.0L * PowersOfTen.big[0]));
-  EXPECT_EQ(ScaleByPowerOfTen(25.0L, -4), 25.0L / 10000.0L);
+  EXPECT_TRUE(SameBits(Scale(1, -10), ExtOf(1) / (ExtOf(100) * PowersOfTen.big[0])));
+  EXPECT_TRUE(SameBits(Scale(25, -4), ExtOf(25) / ExtOf(10000)));
 }
 
 // Larger exponents collect rounded factors smallest first; the expected bit
@@ -74,26 +79,24 @@ TEST_F(ScaleTest, LargeExponentsRoundEachFactor) {
       {123456789, -4945, 0xF66CAA16AB500000p-16464L},  // subnormal
   };
   MaskedArithmetic masked;
-  for (const Case& c : cases) EXPECT_EQ(ScaleByPowerOfTen(c.v, c.e), c.expected) << c.v << "e" << c.e;
+  for (const Case& c : cases)
+    EXPECT_TRUE(SameBits(Scale(c.v, c.e), ExtOf(c.expected))) << double(c.v) << "e" << c.e;
 }
 
-long double FromFields(ExtendedFields f) {
-  // 2^exponent in steps that stay exact (the exponents here are moderate).
-  long double v = static_cast<long double>(f.significand);
-  for (int i = 0; i < f.exponent; i++) v *= 2;
-  for (int i = 0; i > f.exponent; i--) v /= 2;
-  return v;
+// A normal significand * 2^exponent as fields.
+Ext FromFields(ExtendedFields f) {
+  return FromBits({f.significand, static_cast<uint16_t>(16383 + 63 + f.exponent)});
 }
 
 
-// The integer factors are the x87's own: 1 * P is P.
+// The integer factors are the extended arithmetic's own: 1 * P is P.
 TEST_F(ScaleTest, IntegerFactorsAreTheTablesProducts) {
   MaskedArithmetic masked;
   for (int n = 0; n <= FieldScaleLimit; n++)
-    EXPECT_TRUE(SameBits(Ext{FromFields(ScaleFactor(n))}, Ext{ScaleByPowerOfTen(1.0L, int16_t(n))})) << n;
+    EXPECT_TRUE(SameBits(FromFields(ScaleFactor(n)), Scale(1, n))) << n;
 }
 
-// The integer scaling against the x87 one on every exponent it serves: 40-bit
+// The integer scaling against the extended one on every exponent it serves: 40-bit
 // significands as stored values have, full 64-bit ones, the extreme
 // significands, and products that land exactly halfway between two
 // neighbours (an odd significand times an odd 5^n whose product has 65 bits
@@ -111,8 +114,8 @@ TEST_F(ScaleTest, IntegerScalingRoundsAsTheX87Does) {
     for (int e = -FieldScaleLimit; e <= FieldScaleLimit; e++) {
       int exponent = int(random() % 200) - 100 - 63;
       ExtendedFields got = ScaleFields({m, exponent}, e);
-      long double expected = ScaleByPowerOfTen(FromFields({m, exponent}), int16_t(e));
-      ASSERT_TRUE(SameBits(Ext{FromFields(got)}, Ext{expected})) << std::hex << m << std::dec << " e" << e;
+      Ext expected = ScaleByPowerOfTen(FromFields({m, exponent}), int16_t(e));
+      ASSERT_TRUE(SameBits(FromFields(got), expected)) << std::hex << m << std::dec << " e" << e;
     }
   }
   int ties = 0;
@@ -124,7 +127,7 @@ TEST_F(ScaleTest, IntegerScalingRoundsAsTheX87Does) {
       if (product >> 64 != 1) continue;  // not 65 bits: not a single dropped bit
       uint64_t m = odd << 24;
       ExtendedFields got = ScaleFields({m, -63}, e);
-      ASSERT_TRUE(SameBits(Ext{FromFields(got)}, Ext{ScaleByPowerOfTen(FromFields({m, -63}), int16_t(e))}))
+      ASSERT_TRUE(SameBits(FromFields(got), ScaleByPowerOfTen(FromFields({m, -63}), int16_t(e))))
           << std::hex << m << std::dec << " e" << e;
       ties++;
     }

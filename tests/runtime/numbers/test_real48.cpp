@@ -9,9 +9,9 @@
 #include <optional>
 #include <random>
 
-#include "runtime/numbers/real48.h"
-#include "extended_bits.h"
+#include "extended_values.h"
 #include "number_stop_capture.h"
+#include "runtime/numbers/real48.h"
 
 namespace {
 using Bytes = std::array<uint8_t, 6>;
@@ -25,10 +25,6 @@ Ext Extended(uint64_t significand, int exponent, bool negative = false) {
   return FromBits({significand, static_cast<uint16_t>((negative ? 0x8000 : 0) | (Bias + exponent))});
 }
 
-Ext Opaque(long double v) {
-  volatile long double hidden = v;
-  return Ext{hidden};
-}
 
 Bytes Stored(Ext x) { return ExtendedToReal48(x).bytes; }
 
@@ -57,7 +53,7 @@ TEST_F(Real48Test, WorkedPatternsBothWays) {
   for (const Pattern& p : ExactPatterns) {
     SCOPED_TRACE(static_cast<double>(p.value));
     EXPECT_EQ(Stored(Opaque(p.value)), p.bytes);
-    EXPECT_TRUE(SameBits(Real48ToExtended(Real48{p.bytes}), Ext{p.value}));
+    EXPECT_TRUE(SameBits(Real48ToExtended(Real48{p.bytes}), ExtOf(p.value)));
   }
 }
 
@@ -95,7 +91,7 @@ TEST_F(Real48Test, FortyFirstBitAloneDecides) {
       {"largest below 2^-128", Extended(~uint64_t(0), -129), {0, 0, 0, 0, 0, 0}},
       {"-1e-39 drops its sign", Opaque(-1e-39L), {0, 0, 0, 0, 0, 0}},
       {"-0", Opaque(-0.0L), {0, 0, 0, 0, 0, 0}},
-      {"extended subnormal", Opaque(std::numeric_limits<long double>::denorm_min()), {0, 0, 0, 0, 0, 0}},
+      {"extended subnormal", FromBits(SmallestSubnormal), {0, 0, 0, 0, 0, 0}},
   };
   for (const Rounding& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,8 +105,8 @@ TEST_F(Real48Test, TooLargeForTheTypeStopsWith205) {
       Extended(~uint64_t(0) << 23, 126, true),  // its negative
       Extended(Top, 127),                       // 2^127
       Opaque(1e39L),
-      Opaque(std::numeric_limits<long double>::infinity()),
-      Opaque(std::numeric_limits<long double>::quiet_NaN()),
+      FromBits(Infinity),
+      FromBits(QuietNaN),
   };
   for (Ext x : cases) {
     EXPECT_EQ(StatusOf([&] { Stored(x); }), 205);
@@ -120,7 +116,7 @@ TEST_F(Real48Test, TooLargeForTheTypeStopsWith205) {
 
 TEST_F(Real48Test, ZeroExponentByteWidensToPlusZero) {
   Ext x = Real48ToExtended(Real48{{0x00, 0x12, 0x34, 0x56, 0x78, 0x9A}});
-  EXPECT_TRUE(SameBits(x, Ext{0.0L}));
+  EXPECT_TRUE(SameBits(x, ExtOf(0)));
 }
 
 // Every pattern with a non-zero exponent survives widening and storing.
@@ -142,10 +138,10 @@ TEST_F(Real48Test, RoundingSweepAgainstArithmetic) {
   for (int i = 0; i < 100000; i++) {
     int exponent = static_cast<int>(random() % 254) - 128;  // 2^-128 .. below 2^126
     Ext x = Extended(random() | Top, exponent, random() & 1);
-    long double scaled = std::ldexp(std::fabs(x.v), 39 - exponent);
+    long double scaled = std::ldexp(std::fabs(LongDoubleOf(x)), 39 - exponent);
     long double kept = std::floor(scaled + 0.5L);
-    long double expected = std::copysign(std::ldexp(kept, exponent - 39), x.v);
-    ASSERT_TRUE(SameBits(Real48ToExtended(ExtendedToReal48(x)), Ext{expected}))
+    long double expected = std::copysign(std::ldexp(kept, exponent - 39), LongDoubleOf(x));
+    ASSERT_TRUE(SameBits(Real48ToExtended(ExtendedToReal48(x)), ExtOf(expected)))
         << std::hex << BitsOf(x).significand << " * 2^" << std::dec << exponent;
   }
 }
@@ -153,7 +149,7 @@ TEST_F(Real48Test, RoundingSweepAgainstArithmetic) {
 // The conversions as first written, field by field, step by step: the fast
 // ones must give the same bits for every input.
 Ext ReferenceWidening(Bytes b) {
-  if (b[0] == 0) return Ext{0.0L};
+  if (b[0] == 0) return ExtOf(0);
   uint64_t fraction = uint64_t(b[5] & 0x7F) << 32 | uint64_t(b[4]) << 24 | uint64_t(b[3]) << 16 |
                       uint64_t(b[2]) << 8 | b[1];
   uint16_t sign = (b[5] & 0x80) ? 0x8000 : 0;
@@ -242,7 +238,7 @@ TEST_F(Real48Test, RoundToInt32TiesToEven) {
 
 TEST_F(Real48Test, RoundToInt32OutOfRangeStopsWith207) {
   const long double cases[] = {2147483647.5L, 0x1p31L, -2147483648.51L, -2147483649.5L, 1e30L,
-                               std::numeric_limits<long double>::quiet_NaN()};
+                               LongDoubleOf(FromBits(QuietNaN))};
   for (long double v : cases) {
     SCOPED_TRACE(static_cast<double>(v));
     EXPECT_EQ(StatusOf([&] { RoundToInt32(Opaque(v)); }), 207);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extended_values.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
 #include "runtime/text/console_output.h"
@@ -34,7 +35,7 @@ std::vector<size_t> Sizes() {
 // The Real48 nearest to v, widened: what the program always writes.
 Ext Stored(long double v) {
   volatile long double hidden = v;
-  return Real48ToExtended(ExtendedToReal48(Ext{hidden}));
+  return Real48ToExtended(ExtendedToReal48(ExtOf(hidden)));
 }
 
 class ConsoleOutputTest : public StopCaptureTest {

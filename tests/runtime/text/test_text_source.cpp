@@ -18,7 +18,7 @@
 #include "runtime/numbers/real48.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/text/text_source.h"
-#include "extended_bits.h"
+#include "extended_values.h"
 #include "stop_capture.h"
 
 namespace {
@@ -81,10 +81,10 @@ TEST_F(TextSourceTest, ATokenReadsAsItsTextParsed) {
     std::string text = std::string("\r\n ") + token + "\t7";
     TextSource source = MemoryText(text);
     std::optional<Ext> parsed = ParseReal(token);
-    EXPECT_TRUE(SameBits(ReadReal(source), parsed.value_or(Ext{0.0L})));
+    EXPECT_TRUE(SameBits(ReadReal(source), parsed.value_or(ExtOf(0.0L))));
     EXPECT_EQ(pendingIoError, parsed ? 0 : 106);
     if (parsed) {
-      EXPECT_EQ(ReadReal(source).v, 7.0L);
+      EXPECT_EQ(LongDoubleOf(ReadReal(source)), 7.0L);
     }
   }
 }
@@ -98,7 +98,7 @@ TEST_F(TextSourceTest, EveryControlByteAndTheBlankSeparate) {
     std::string text = separator + "12" + separator + separator + "-2.5" + separator + "3";
     TextSource source = MemoryText(text);
     EXPECT_EQ(ReadInteger(source), 12);
-    EXPECT_EQ(ReadReal(source).v, -2.5L);
+    EXPECT_EQ(LongDoubleOf(ReadReal(source)), -2.5L);
     EXPECT_EQ(ReadInteger(source), 3);
     EXPECT_EQ(pendingIoError, 0);
   }
@@ -119,7 +119,7 @@ TEST_F(TextSourceTest, NoTokenBeforeTheEndReadsZeroWithoutError) {
   for (std::string text : {"", " \r\n\t", "\x1A", "  \x1A 5"}) {
     TextSource source = MemoryText(text);
     EXPECT_EQ(ReadInteger(source), 0);
-    EXPECT_EQ(ReadReal(source).v, 0.0L);
+    EXPECT_EQ(LongDoubleOf(ReadReal(source)), 0.0L);
     EXPECT_EQ(pendingIoError, 0);
   }
 }
@@ -140,8 +140,8 @@ TEST_F(TextSourceTest, TokenLimits) {
 
   const std::string realOf65 = std::string(63, '0') + "57";
   source = MemoryText(realOf65);
-  EXPECT_EQ(ReadReal(source).v, 5.0L);
-  EXPECT_EQ(ReadReal(source).v, 7.0L);
+  EXPECT_EQ(LongDoubleOf(ReadReal(source)), 5.0L);
+  EXPECT_EQ(LongDoubleOf(ReadReal(source)), 7.0L);
 
   const std::string exactly32 = std::string(31, '0') + "9 8";
   source = MemoryText(exactly32);
@@ -154,7 +154,7 @@ TEST_F(TextSourceTest, EndOfDataMarkIsNeverConsumed) {
   EXPECT_EQ(ReadInteger(source), 5);
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(ReadInteger(source), 0);
-    EXPECT_EQ(ReadReal(source).v, 0.0L);
+    EXPECT_EQ(LongDoubleOf(ReadReal(source)), 0.0L);
     SkipToLineEnd(source);
     EXPECT_EQ(Unread(source), "\x1A" "6\r\n7");
   }
@@ -180,13 +180,13 @@ TEST_F(TextSourceTest, PendingErrorStopsEveryRead) {
   std::string rest = Unread(source);
   EXPECT_EQ(rest, " 5\r\n6");  // the bad token stays consumed
   EXPECT_EQ(ReadInteger(source), 0);
-  EXPECT_EQ(ReadReal(source).v, 0.0L);
+  EXPECT_EQ(LongDoubleOf(ReadReal(source)), 0.0L);
   SkipToLineEnd(source);
   EXPECT_EQ(Unread(source), rest);
 
   pendingIoError = 5;
   TextSource waiting = ScriptedText({"7"});
-  EXPECT_EQ(ReadReal(waiting).v, 0.0L);
+  EXPECT_EQ(LongDoubleOf(ReadReal(waiting)), 0.0L);
   SkipToLineEnd(waiting);
   EXPECT_EQ(script.refills, 0);
   EXPECT_EQ(pendingIoError, 5);
@@ -232,14 +232,14 @@ TEST_F(TextSourceTest, RefillsDoNotShowInTheResults) {
   auto readAll = [](TextSource& source) {
     std::vector<long double> got;
     got.push_back(ReadInteger(source));
-    got.push_back(ReadReal(source).v);
+    got.push_back(LongDoubleOf(ReadReal(source)));
     SkipToLineEnd(source);
     got.push_back(ReadInteger(source));
     SkipToLineEnd(source);
     SkipToLineEnd(source);
     got.push_back(ReadInteger(source));
     got.push_back(ReadInteger(source));
-    got.push_back(ReadReal(source).v);
+    got.push_back(LongDoubleOf(ReadReal(source)));
     SkipToLineEnd(source);
     got.push_back(ReadInteger(source));
     got.push_back(pendingIoError);
@@ -247,7 +247,7 @@ TEST_F(TextSourceTest, RefillsDoNotShowInTheResults) {
   };
   TextSource whole = MemoryText(text);
   std::vector<long double> expected = readAll(whole);
-  EXPECT_EQ(expected, (std::vector<long double>{12, -35, 255, 0, 12, 0.0025L, 0, 0}));
+  EXPECT_EQ(expected, (std::vector<long double>{12, -35, 255, 0, 12, LongDoubleOf(ExtOf(0.0025L)), 0, 0}));
   TextSource pieces = OneByteAtATime(text);
   EXPECT_EQ(readAll(pieces), expected);
 }
@@ -306,9 +306,9 @@ void PrintTo(const Points& p, std::ostream* os) {
 Points ReadPointsFrom(TextSource& source, int count) {
   Points result;
   for (int i = 0; i < count && pendingIoError == 0; i++) {
-    long double x = ReadReal(source).v;
+    long double x = LongDoubleOf(ReadReal(source));
     if (pendingIoError != 0) break;
-    long double y = ReadReal(source).v;
+    long double y = LongDoubleOf(ReadReal(source));
     SkipToLineEnd(source);
     if (pendingIoError != 0) break;
     result.points.push_back({x, y});
