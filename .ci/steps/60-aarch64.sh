@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Cross-built for aarch64 (preset aarch64) and run under qemu-user: every
+# unit test, then every end-to-end suite through tests/e2e's own runner.
+#
+# Cases that cannot pass under the emulator, whatever the program does, are
+# named below and may fail; any other failure fails the step:
+#  - the file-descriptor limits (ulimit -n): the emulator itself needs
+#    descriptors, so it fails to start before the program runs;
+#  - the character sets through the system converter (KOI8-R, and CP866
+#    terminals): the cross sysroot has no iconv modules for aarch64.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+cmake --preset aarch64
+cmake --build --preset aarch64 -j "$(nproc)"
+file build/aarch64/mnk | grep -q 'ARM aarch64'
+OBJDUMP=aarch64-linux-gnu-objdump tools/check_no_x87.sh build/aarch64/runtime/numbers/libmnk_numbers.a
+
+converter='CharsetTable.AgreesWithTheSystemConverter|CharsetTerminal.Koi8r|CharsetTerminal.Cp866Terminal|KeyDecoderTable.DeliversTheKeys/Koi8r'
+ctest --preset aarch64 -E "^e2e\.|$converter"
+
+export MNK_BINARY=$PWD/build/aarch64/mnk-emulated
+cd tests/e2e
+python3 - <<'PY'
+import re, subprocess, sys
+allowed = {
+    "test_each_status (test_faults.ExitStatuses.test_each_status) [4: no free file handle]",
+    "test_open_failures (test_bad_files.BadFiles.test_open_failures) [no free file handle]",
+    "test_a_start_up_failure (test_console.WaysOut.test_a_start_up_failure)",
+    "test_cp866 (test_console.CharacterSets.test_cp866)",
+    "test_koi8r (test_console.CharacterSets.test_koi8r)",
+}
+unexpected = []
+for suite in ["test_bad_files", "test_console", "test_dialogue", "test_faults", "test_sweep"]:
+    run = subprocess.run([sys.executable, "-m", "unittest", suite], capture_output=True, text=True,
+                         timeout=900)
+    failed = set(re.findall(r"^(?:FAIL|ERROR): (.*)$", run.stderr, re.M))
+    summary = run.stderr.strip().splitlines()[-1] if run.stderr.strip() else "?"
+    print(f"{suite}: {summary}; known under the emulator: {len(failed & allowed)}")
+    if run.returncode != 0 and not failed:
+        unexpected.append(f"{suite}: status {run.returncode}\n{run.stderr[-2000:]}")
+    for name in sorted(failed - allowed):
+        unexpected.append(name)
+if unexpected:
+    print("failures beyond the emulator's known limits:", *unexpected, sep="\n  ")
+    sys.exit(1)
+PY
