@@ -28,6 +28,25 @@
 #include "runtime/numbers/real48.h"
 
 namespace {
+// The C library's conversions take the x87's long double; either arithmetic
+// hands its values over bit for bit.
+static_assert(sizeof(long double) == 16 && __LDBL_MANT_DIG__ == 64, "x86-64 only");
+
+Ext ExtOf(long double v) {
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, &v, 8);
+  std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&v) + 8, 2);
+  return FromBits(bits);
+}
+
+long double LongDoubleOf(Ext x) {
+  ExtendedBits bits = BitsOf(x);
+  long double v = 0;
+  std::memcpy(&v, &bits.significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&v) + 8, &bits.signAndExponent, 2);
+  return v;
+}
+
 constexpr int16_t Width = 10;
 
 // The next index of a cycle through n inputs: a compare, where i % n would
@@ -39,7 +58,7 @@ size_t Next(size_t& i, size_t n) {
 }
 constexpr int16_t Decimals = 4;
 
-Ext StoredValue(long double v) { return Real48ToExtended(ExtendedToReal48(Ext{v})); }
+Ext StoredValue(long double v) { return Real48ToExtended(ExtendedToReal48(ExtOf(v))); }
 
 const std::vector<Ext>& MixedValues() {
   static const std::vector<Ext> values = [] {
@@ -121,7 +140,7 @@ std::vector<std::string> Printed(const std::vector<Ext>& values, std::vector<con
   size_t i = 0;
   for (Ext v : values) {
     char text[64];
-    std::snprintf(text, sizeof text, forms[i++ % forms.size()], v.v);
+    std::snprintf(text, sizeof text, forms[i++ % forms.size()], LongDoubleOf(v));
     t.emplace_back(text);
   }
   return t;
@@ -197,7 +216,7 @@ void BM_SnprintfReal(benchmark::State& state, const std::vector<Ext>& (*inputs)(
   char out[FormatRealMax + Width];
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%10.4Lf", values[Next(i, values.size())].v));
+    benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%10.4Lf", LongDoubleOf(values[Next(i, values.size())])));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -252,8 +271,8 @@ void BM_TableRow(benchmark::State& state) {
   InitArithmetic();
   int16_t degree = static_cast<int16_t>(state.range(0));
   RealVector coeffs{};
-  for (int i = 0; i <= degree; i++) coeffs[i] = ExtendedToReal48(Ext{1.5L / (long double)(i + 1)});
-  Real48 x = ExtendedToReal48(Ext{-3.0L}), step = ExtendedToReal48(Ext{0.001L});
+  for (int i = 0; i <= degree; i++) coeffs[i] = ExtendedToReal48(ExtOf(1.5L / (long double)(i + 1)));
+  Real48 x = ExtendedToReal48(ExtOf(-3.0L)), step = ExtendedToReal48(ExtOf(0.001L));
   char out[2 * (FormatRealMax + Width)];
   for (auto _ : state) {
     size_t n = PaddedReal48(x, out);
@@ -261,7 +280,7 @@ void BM_TableRow(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
     x = ExtendedToReal48(Real48ToExtended(x) + Real48ToExtended(step));
-    if (Real48ToExtended(x).v > 3.0L) x = ExtendedToReal48(Ext{-3.0L});
+    if (LongDoubleOf(Real48ToExtended(x)) > 3.0L) x = ExtendedToReal48(ExtOf(-3.0L));
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -277,9 +296,9 @@ void BM_ConsoleRow(benchmark::State& state) {
   InitArithmetic();
   SetConsoleSink(DiscardRow);
   RealVector coeffs{};
-  coeffs[0] = ExtendedToReal48(Ext{1.0L});
-  coeffs[1] = ExtendedToReal48(Ext{2.0L});
-  const Real48 start{}, step = ExtendedToReal48(Ext{1.0L});
+  coeffs[0] = ExtendedToReal48(ExtOf(1.0L));
+  coeffs[1] = ExtendedToReal48(ExtOf(2.0L));
+  const Real48 start{}, step = ExtendedToReal48(ExtOf(1.0L));
   Real48 x = start;
   for (auto _ : state) {
     PutReal(x, Width, Decimals);
@@ -317,7 +336,7 @@ void BM_DoubleRoundTrip(benchmark::State& state) {
   const auto& values = MixedValues();
   size_t i = 0;
   for (auto _ : state) {
-    long double x = values[Next(i, values.size())].v;
+    long double x = LongDoubleOf(values[Next(i, values.size())]);
     benchmark::DoNotOptimize(x);
     double narrow = static_cast<double>(x);
     benchmark::DoNotOptimize(narrow);

@@ -32,8 +32,10 @@ struct Input {
   }
 };
 
-const uint16_t EdgeExponents[] = {0,     1,     2,     0x3FFE, 0x3FFF, 0x4000, 16254,  16255, 16381,
-                                  16382, 16445, 16446, 16447,  0x7FFD, 0x7FFE, 0x7FFF, 127,   64};
+// The subnormal boundary, 1 and 2, the Real48 range's ends (2^-128 and
+// 2^127), the 64-bit integers' end (2^63, 2^64) and the top of the range.
+const uint16_t EdgeExponents[] = {0,     1,     2,     0x3FFE, 0x3FFF, 0x4000, 16255,  16256, 16509,
+                                  16510, 16445, 16446, 16447,  0x7FFD, 0x7FFE, 0x7FFF, 127,   64};
 const uint64_t EdgeSignificands[] = {uint64_t(1) << 63,
                                      ~uint64_t(0),
                                      uint64_t(1) << 63 | 1,

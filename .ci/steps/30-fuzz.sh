@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 seconds=${MNK_FUZZ_SECONDS:-20}
 cmake --preset fuzz
 cmake --build --preset fuzz -j "$(nproc)"
-for target in fuzz_tokens fuzz_format fuzz_run; do
+for target in fuzz_tokens fuzz_format fuzz_run fuzz_soft_extended; do
   log=build/fuzz/$target.log
   status=0
   fuzz/run.sh "$target" "$seconds" > "$log" 2>&1 || status=$?
