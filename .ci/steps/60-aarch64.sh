@@ -7,7 +7,8 @@
 #  - the file-descriptor limits (ulimit -n): the emulator itself needs
 #    descriptors, so it fails to start before the program runs;
 #  - the character sets through the system converter (KOI8-R, and CP866
-#    terminals): the cross sysroot has no iconv modules for aarch64.
+#    terminals): the cross sysroot has no iconv modules for aarch64;
+#  - SIGRTMIN: qemu-user keeps the first real-time signals for itself.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 cmake --preset aarch64
@@ -22,23 +23,26 @@ export MNK_BINARY=$PWD/build/aarch64/mnk-emulated
 cd tests/e2e
 python3 - <<'PY'
 import re, subprocess, sys
-allowed = {
-    "test_each_status (test_faults.ExitStatuses.test_each_status) [4: no free file handle]",
-    "test_open_failures (test_bad_files.BadFiles.test_open_failures) [no free file handle]",
-    "test_a_start_up_failure (test_console.WaysOut.test_a_start_up_failure)",
-    "test_cp866 (test_console.CharacterSets.test_cp866)",
-    "test_koi8r (test_console.CharacterSets.test_koi8r)",
-}
+allowed = [re.compile(pattern) for pattern in (
+    r"test_each_status \(test_faults\.ExitStatuses\.test_each_status\) \[4: no free file handle\]",
+    r"test_open_failures \(test_bad_files\.BadFiles\.test_open_failures\) \[no free file handle\]",
+    r"test_a_start_up_failure \(test_console\.WaysOut\.test_a_start_up_failure\)( \(limit=\d+\))?",
+    r"test_(cp866|koi8r) \(test_console\.CharacterSets\.test_(cp866|koi8r)\)",
+    r"\w+ \(test_batch\.KOI8Locale\.\w+\)",
+    r"test_each_signal_ends_the_run_by_itself_with_the_terminal_back \(test_signals\..*\) \[SIGRTMIN\]",
+)]
+known = lambda name: any(p.fullmatch(name) for p in allowed)
 unexpected = []
-for suite in ["test_bad_files", "test_console", "test_dialogue", "test_faults", "test_sweep"]:
+import glob
+for suite in sorted(p[:-3] for p in glob.glob("test_*.py")):
     run = subprocess.run([sys.executable, "-m", "unittest", suite], capture_output=True, text=True,
                          timeout=900)
     failed = set(re.findall(r"^(?:FAIL|ERROR): (.*)$", run.stderr, re.M))
     summary = run.stderr.strip().splitlines()[-1] if run.stderr.strip() else "?"
-    print(f"{suite}: {summary}; known under the emulator: {len(failed & allowed)}")
+    print(f"{suite}: {summary}; known under the emulator: {sum(map(known, failed))}")
     if run.returncode != 0 and not failed:
         unexpected.append(f"{suite}: status {run.returncode}\n{run.stderr[-2000:]}")
-    for name in sorted(failed - allowed):
+    for name in sorted(n for n in failed if not known(n)):
         unexpected.append(name)
 if unexpected:
     print("failures beyond the emulator's known limits:", *unexpected, sep="\n  ")
