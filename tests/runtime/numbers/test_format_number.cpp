@@ -150,7 +150,8 @@ TEST_F(FormatRealTest, ExtendedValuesBeyondTheStoredRange) {
   for (const Case& c : cases) EXPECT_EQ(Format(ExtOf(c.value), c.c), c.text) << c.name;
 }
 
-// The ten bytes of a reading, or "fails"; taken without loading the value.
+#if !MNK_SOFT_EXTENDED
+// The fields of a reading, or "fails"; taken without loading the value.
 std::string ReadingBits(std::optional<Ext> x) {
   if (!x) return "fails";
   char hex[21];
@@ -160,7 +161,6 @@ std::string ReadingBits(std::optional<Ext> x) {
   return hex;
 }
 
-#if !MNK_SOFT_EXTENDED
 // Reading and writing run in their own floating-point environment and
 // leave the caller's as it was, with no exception flag raised, also when the
 // value overflows, underflows or lies at the end of the extended range.
