@@ -289,14 +289,14 @@ TEST_F(FormatRealTest, StoredValuesFormatAsTheirWidenedValues) {
       std::string exact = ExactFixed(v);
       size_t point = exact.find('.');
       uint64_t truncated = std::stoull(exact.substr(0, point) + exact.substr(point + 1, 4));
-      ASSERT_EQ(got, FixedText(std::signbit(v.v), truncated + (exact[point + 5] >= '5'))) << exact;
+      ASSERT_EQ(got, FixedText(std::signbit(LongDoubleOf(v)), truncated + (exact[point + 5] >= '5'))) << exact;
     }
   };
   for (int exponent = 0; exponent <= 255; exponent++)
     for (int i = 0; i < 200; i++) check(RandomReal48(random, exponent, exponent));
   for (int i = 0; i < 20000; i++) {
     uint64_t odd = random() % (uint64_t(1) << (1 + random() % 40)) * 2 + 1;
-    Real48 tie = ExtendedToReal48(Ext{static_cast<long double>(odd) / 32.0L});
+    Real48 tie = ExtendedToReal48(ExtOf(static_cast<long double>(odd) / 32.0L));
     if (random() & 1) tie.bytes[5] ^= 0x80;
     for (int step = -2; step <= 2; step++) check(Neighbour(tie, step));
   }
