@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Two builds of mnk on the largest table, interleaved: A B A B ...
 
-Each run is benchmarks/compare.py's whole-table run (32767 rows, bounds 0
-32766, step 1, on a fresh 80 by 25 pseudo-terminal read as fast as it can
-be). The figure is the median of the per-pair ratios B / A, with the
-spread of those ratios (lowest, quartiles, highest). Meant for the x87
+Each run is benchmarks/compare.py's table run (32767 rows, bounds 0 32766,
+step 1, on a fresh pseudo-terminal read as fast as it can be), after one
+round not counted. The figure is the median of the per-pair ratios B / A,
+with their quartiles. Meant for the x87
 build (A) against the build with MNK_SOFT_EXTENDED=ON (B); the goal is a
 ratio within 2.
 
@@ -14,7 +14,6 @@ import argparse
 import os
 import shutil
 import signal
-import statistics
 import sys
 import tempfile
 
@@ -38,23 +37,15 @@ def main():
         os.mkdir(drive)
         with open(os.path.join(drive, "данные.txt"), "wb") as f:
             f.write(compare.DATA)
+        env = {"MNK_DRIVE_C": drive}
+        run = lambda p, keep=False: compare.typed_run([p], compare.TABLE_ANSWERS, env=env, keep=keep)
         # The same bytes from both, or the comparison means nothing.
-        kept = [compare.whole_table_run(p, drive, keep=True)[2] for p in (a, b)]
-        if kept[0] != kept[1]:
+        if run(a, keep=True)[2] != run(b, keep=True)[2]:
             raise SystemExit("the two builds wrote different bytes")
-        times = {a: [], b: []}
-        ratios = []
-        for _ in range(args.pairs):
-            for p in (a, b):
-                times[p].append(compare.whole_table_run(p, drive)[0])
-            ratios.append(times[b][-1] / times[a][-1])
-        q = statistics.quantiles(ratios, n=4)
+        ta, tb = compare.interleaved([lambda: run(a)[0], lambda: run(b)[0]], args.pairs)
         print(f"A {a}\nB {b}\n{args.pairs} pairs, table of {compare.ROWS} rows, same bytes")
-        print(f"  A median {statistics.median(times[a]) * 1000:7.1f} ms"
-              f"   B median {statistics.median(times[b]) * 1000:7.1f} ms")
-        print(f"  B / A: median {statistics.median(ratios):.3f}"
-              f"  (lowest {min(ratios):.3f}, quartiles {q[0]:.3f} .. {q[2]:.3f},"
-              f" highest {max(ratios):.3f})  goal <= 2")
+        print(f"  A {compare.spread(ta)}\n  B {compare.spread(tb)}")
+        print(f"  B / A: {compare.ratio(tb, ta, goal=2)}")
     finally:
         shutil.rmtree(work)
 
