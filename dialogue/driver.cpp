@@ -129,23 +129,31 @@ void WaitForEnter() {
 }
 
 bool batchRun = false;
+const char* tablePath = nullptr;
+
+void TableFileFailed(const char* what, int error) {
+  std::string line = std::string("mnk: cannot ") + what + " the table file '" + tablePath +
+                     "': " + std::strerror(error) + "\n";
+  HostWriteStandardError(line.data(), line.size());
+}
 
 // The run's last step with options: the table file's rows, a batch run's
-// last rows, then the process ends.
+// last rows, then the process ends. A table file that refused its rows (a
+// full disk) is named on standard error; the status stays the run's.
 [[noreturn]] void EndWithOptions(int status) {
   FlushTableExport();
   FinishBatchConsole();
+  if (TableExportError() != 0) TableFileFailed("write", TableExportError());
   HostExit(status);
 }
 
 // The table file is made before anything else: a path that cannot be
 // written ends the run at once, the terminal untouched.
 void OpenTableFile(const char* path) {
+  tablePath = path;
   int error = OpenTableExport(path);
   if (error == 0) return;
-  std::string line = std::string("mnk: cannot create the table file '") + path +
-                     "': " + std::strerror(error) + "\n";
-  HostWriteStandardError(line.data(), line.size());
+  TableFileFailed("create", error);
   HostExit(1);
 }
 

@@ -25,3 +25,6 @@ void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);
 // written when it is full, before the run waits, and at the end; an end by
 // a signal writes them too.
 void FlushTableExport();
+
+// The errno of the first write the file refused, 0 while none was.
+int TableExportError();

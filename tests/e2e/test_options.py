@@ -118,6 +118,15 @@ class TableFile(unittest.TestCase):
                 self.assertEqual(r.stderr.decode(), "mnk: cannot create the table file 'no/t.tsv': "
                                  "No such file or directory\n")
 
+    def test_a_file_that_refuses_its_rows_is_named(self):
+        # A full disk: the run goes on to its own end and status, and says
+        # the table file lost its rows instead of passing for complete.
+        r = run(b"3 1\n0 2\n1\n\n", args=("--batch", "--table", "/dev/full"))
+        self.assertEqual(r.status, 0)
+        self.assertIn("    2.0000    5.0000", r.rows)
+        self.assertEqual(r.stderr.decode(), "mnk: cannot write the table file '/dev/full': "
+                         "No space left on device\n")
+
     def test_a_terminal_run(self):
         directory = ptyrun.drive_with(TYPICAL)
         table = os.path.join(directory, "t.tsv")
