@@ -157,9 +157,56 @@ void BuildCellCharset(TerminalCharset& charset) {
   }
 }
 
-char* HostBatchSpace(size_t) { return space; }
+namespace {
+// A blank cursor row's update is put straight after the rows held: a plain
+// row (bytes 20-7E, then CR LF) is then already in place as its output row.
+bool updateInOutput = false;
+
+// Whether all eight bytes are 20-7E: below 80, +60 sets the top bit
+// exactly from 20 on and +01 exactly at 7F; a top bit set fails anyway.
+bool AllPlain(uint64_t word) {
+  constexpr uint64_t Ones = 0x0101010101010101, Tops = 0x8080808080808080;
+  return ((word | ~(word + 0x60 * Ones) | (word + Ones)) & Tops) == 0;
+}
+
+bool IsPlainRowText(const char* text, size_t length) {
+  size_t i = 0;
+  for (uint64_t word; i + 8 <= length; i += 8) {
+    std::memcpy(&word, text + i, 8);
+    if (!AllPlain(word)) return false;
+  }
+  for (; i < length; i++)
+    if (uint8_t(text[i]) - 0x20u >= 0x5Fu) return false;
+  return true;
+}
+
+// The update at the output's end as its row, when it is a plain row: the
+// cells would be its bytes, CR goes home and LF sends the row out.
+bool TakePlainRow(size_t count) {
+  char* row = output + outputLength;
+  if (count < 2 || row[count - 2] != '\r' || row[count - 1] != '\n') return false;
+  size_t text = count - 2;
+  if (text > BatchColumns || !IsPlainRowText(row, text)) return false;
+  while (text > 0 && row[text - 1] == ' ') text--;
+  row[text] = '\n';
+  outputLength += text + 1;
+  if (outputLength >= OutputBlock) WriteOutput(true);
+  return true;
+}
+}  // namespace
+
+char* HostBatchSpace(size_t count) {
+  updateInOutput =
+      plainAscii && column == 0 && rowEnd == 0 && count <= sizeof output - outputLength;
+  return updateInOutput ? output + outputLength : space;
+}
 
 void HostBatchCommit(size_t count) {
+  if (updateInOutput) {
+    updateInOutput = false;
+    if (TakePlainRow(count)) return;
+    std::memcpy(space, output + outputLength, count);  // the rows made below write there
+  }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(space);
   for (size_t i = 0; i < count;) {
     // The bytes between controls fill cells; the screen has wrapped them
