@@ -29,7 +29,7 @@ int OpenTableExport(const char* path) {
   int error = OpenExportFile(path);
   if (error != 0) return error;
   SetExportEndIfRequested(HostEndIfRequested);
-  HostSetLastWords({ExportFileBusy, ExportFileLastWords});
+  HostSetLastWords(LastWordsOf::TableFile, {ExportFileBusy, ExportFileLastWords});
   return 0;
 }
 

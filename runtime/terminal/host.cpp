@@ -49,12 +49,17 @@ volatile sig_atomic_t queueWritten = 0;
 volatile sig_atomic_t flushing = false;
 volatile sig_atomic_t breakRequested = false;
 volatile sig_atomic_t endSignal = 0;  // likewise a signal that ends the run
-LastWords lastWords = {nullptr, nullptr};
+LastWords lastWords[2] = {};          // by LastWordsOf
 
-bool LastWordsBusy() { return lastWords.busy && lastWords.busy(); }
+bool LastWordsBusy() {
+  for (const LastWords& words : lastWords)
+    if (words.busy && words.busy()) return true;
+  return false;
+}
 
 void SayLastWords() {
-  if (lastWords.write) lastWords.write();
+  for (const LastWords& words : lastWords)
+    if (words.write) words.write();
 }
 
 // The queue goes out while the program computes: once this much more is
@@ -505,7 +510,7 @@ void HostDiscardTerminalInput() {
 
 void RestoreHost() { PutTerminalBack(); }
 
-void HostSetLastWords(LastWords words) { lastWords = words; }
+void HostSetLastWords(LastWordsOf whose, LastWords words) { lastWords[int(whose)] = words; }
 
 void HostEndIfRequested() {
   if (breakRequested || endSignal) EndAsRequested();

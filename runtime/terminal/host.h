@@ -47,7 +47,9 @@ struct LastWords {
   bool (*busy)();
   void (*write)();
 };
-void HostSetLastWords(LastWords words);
+// Each holder of bytes has its own; the table file's are said first.
+enum class LastWordsOf : uint8_t { TableFile, StandardOutput };
+void HostSetLastWords(LastWordsOf whose, LastWords words);
 
 // Ends the run now if a break request or an ending signal was noted while
 // the main flow was writing; otherwise returns.

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,9 +26,23 @@ int column = 0;
 int rowEnd = 0;  // cells at and past it are blank
 
 // The rows written so far, held until a wait, a full block or the end.
+// [0, outputLength) holds whole rows, [0, outputWritten) of it is out.
+// While the main flow writes them (writingOutput), an ending signal cannot
+// know how much a write that has just returned took: it only notes the end,
+// and the write ends the run once it is counted. No row goes out twice, none
+// half-made.
 constexpr size_t OutputBlock = 64 * 1024;
 char output[OutputBlock + BatchColumns * MaxGlyphBytes + 1];
-size_t outputLength = 0;
+std::atomic<size_t> outputLength{0};
+std::atomic<size_t> outputWritten{0};
+std::atomic<bool> writingOutput{false};
+static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the last words read them in a signal handler");
+
+size_t Held() { return outputLength.load(std::memory_order_relaxed); }
+
+// The bytes past the rows held are one more whole row from now on.
+void CommitRow(size_t length) { outputLength.store(Held() + length, std::memory_order_release); }
 
 // The screen's updates land here before they are taken apart.
 char space[TerminalQueueCapacity];
@@ -45,28 +61,78 @@ void OnInterrupt(int) {
 }
 
 // A break cuts a write that waits short (the reader stopped reading): the
-// break stop comes first, and the end writes the rest.
+// break stop comes first, and the end writes the rest. An end noted during
+// a write comes once that write is counted, the rest left to the last words.
 void WriteOutput(bool letBreakIn) {
-  size_t done = 0;
-  while (done < outputLength) {
-    ssize_t n = write(1, output + done, outputLength - done);
-    if (n < 0 && errno == EINTR && !(letBreakIn && breakPending)) continue;
-    if (n < 0 && errno == EINTR) break;
-    if (n <= 0) {  // the reader is gone: the rest is dropped
-      done = outputLength;
+  writingOutput = true;
+  for (;;) {
+    size_t done = outputWritten, held = Held();
+    if (done == held) break;
+    ssize_t n = write(1, output + done, held - done);
+    if (n > 0) {
+      outputWritten = done + size_t(n);
+    } else if (n == 0 || errno != EINTR) {  // the reader is gone: the rest is dropped
+      outputWritten = held;
+      break;
+    } else if (letBreakIn && breakPending) {
       break;
     }
-    done += size_t(n);
+    writingOutput = false;
+    HostEndIfRequested();
+    writingOutput = true;
   }
-  std::memmove(output, output + done, outputLength - done);
-  outputLength -= done;
+  if (outputWritten == Held()) {  // still marked as writing: nothing is said twice
+    outputLength = 0;
+    outputWritten = 0;
+  }
+  writingOutput = false;
+  HostEndIfRequested();
+}
+
+bool OutputBusy() { return writingOutput; }
+
+constexpr long LastRowsWaitMs = 1000;  // a reader that stopped holds up the end this long
+
+long MsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+bool WaitForOutput(const timespec& start) {
+  long left = LastRowsWaitMs - MsSince(start);
+  pollfd ready = {1, POLLOUT, 0};
+  return left > 0 && poll(&ready, 1, int(left)) != 0;
+}
+
+// Async-signal-safe: the rows held, as far as standard output takes them
+// within the wait. Marked as writing from here on: a signal meanwhile is
+// only noted, and nothing writes the rows again. Standard output's flags
+// are shared with whoever else holds it, so they are put back.
+void WriteLastRows() {
+  if (writingOutput) return;
+  writingOutput = true;
+  int flags = fcntl(1, F_GETFL);
+  if (flags >= 0) fcntl(1, F_SETFL, flags | O_NONBLOCK);
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  while (outputWritten < Held()) {
+    ssize_t n = write(1, output + outputWritten, Held() - outputWritten);
+    if (n > 0)
+      outputWritten += size_t(n);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      break;
+    else if (errno == EAGAIN && !WaitForOutput(start))
+      break;
+  }
+  if (flags >= 0) fcntl(1, F_SETFL, flags);
 }
 
 // The row in the locale's character set, its trailing blanks removed, at
 // the end of the output; returns its length.
 size_t EncodeRow() {
-  if (sizeof output - outputLength < BatchColumns * MaxGlyphBytes + 1) WriteOutput(false);
-  char* start = output + outputLength;
+  if (sizeof output - Held() < BatchColumns * MaxGlyphBytes + 1) WriteOutput(false);
+  char* start = output + Held();
   char* out = start;
   for (int i = 0; i < rowEnd; i++) {
     uint8_t cell = cells[i];
@@ -82,11 +148,12 @@ size_t EncodeRow() {
 }
 
 void EmitRow() {
-  outputLength += EncodeRow();
-  output[outputLength++] = '\n';
+  size_t length = EncodeRow();
+  output[Held() + length] = '\n';
+  CommitRow(length + 1);
   std::memset(cells, ' ', size_t(rowEnd));
   rowEnd = 0;
-  if (outputLength >= OutputBlock) WriteOutput(true);
+  if (Held() >= OutputBlock) WriteOutput(true);
 }
 
 void TakeScreenByte(uint8_t byte) {
@@ -146,6 +213,7 @@ void HostBatchStart(const TerminalCharset* rows) {
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGHUP);
   sigaction(SIGINT, &action, nullptr);  // no SA_RESTART: a wait ends at once
+  HostSetLastWords(LastWordsOf::StandardOutput, {OutputBusy, WriteLastRows});
 }
 
 void BuildCellCharset(TerminalCharset& charset) {
@@ -183,29 +251,28 @@ bool IsPlainRowText(const char* text, size_t length) {
 // The update at the output's end as its row, when it is a plain row: the
 // cells would be its bytes, CR goes home and LF sends the row out.
 bool TakePlainRow(size_t count) {
-  char* row = output + outputLength;
+  char* row = output + Held();
   if (count < 2 || row[count - 2] != '\r' || row[count - 1] != '\n') return false;
   size_t text = count - 2;
   if (text > BatchColumns || !IsPlainRowText(row, text)) return false;
   while (text > 0 && row[text - 1] == ' ') text--;
   row[text] = '\n';
-  outputLength += text + 1;
-  if (outputLength >= OutputBlock) WriteOutput(true);
+  CommitRow(text + 1);
+  if (Held() >= OutputBlock) WriteOutput(true);
   return true;
 }
 }  // namespace
 
 char* HostBatchSpace(size_t count) {
-  updateInOutput =
-      plainAscii && column == 0 && rowEnd == 0 && count <= sizeof output - outputLength;
-  return updateInOutput ? output + outputLength : space;
+  updateInOutput = plainAscii && column == 0 && rowEnd == 0 && count <= sizeof output - Held();
+  return updateInOutput ? output + Held() : space;
 }
 
 void HostBatchCommit(size_t count) {
   if (updateInOutput) {
     updateInOutput = false;
     if (TakePlainRow(count)) return;
-    std::memcpy(space, output + outputLength, count);  // the rows made below write there
+    std::memcpy(space, output + Held(), count);  // the rows made below write there
   }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(space);
   for (size_t i = 0; i < count;) {

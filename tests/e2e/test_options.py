@@ -249,5 +249,28 @@ class TableFileAtASignal(unittest.TestCase):
                     self.assertLess(len(rows), 30001, "the table was not stopped")
 
 
+class RowsAtASignal(unittest.TestCase):
+    # A batch run's standard output keeps its rows as well: those held when
+    # the signal comes go out by the end, whole, in order, none twice. It
+    # holds every row of the table file, but for the one whose line filled
+    # the file's block ("fifo"): the program waits for the file before that
+    # row reaches the screen.
+    def test_standard_output_holds_the_rows_of_the_file(self):
+        for kind, behind in (("batch", 0), ("fifo", 1)):
+            for sig, status in ((signal.SIGTERM, 255), (signal.SIGUSR1, -signal.SIGUSR1)):
+                with self.subTest(kind=kind, signal=sig.name):
+                    got, shown, table = stalled_run(kind, sig)
+                    self.assertEqual(got, status)
+                    self.assertTrue(shown.endswith(b"\n"), shown[-200:])
+                    rows = shown.split(b"\n")[:-1]
+                    rows = rows[rows.index(b"    0.0000    1.0000"):]  # after the dialogue
+                    wrong = next((x for x, row in enumerate(rows)
+                                  if row != b"%10.4f%10.4f" % (x, 2 * x + 1)), None)
+                    self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
+                    in_file = len(table.split(b"\n")) - 4  # the header, the last LF
+                    self.assertGreater(in_file, 1000)
+                    self.assertGreaterEqual(len(rows), in_file - behind)
+
+
 if __name__ == "__main__":
     unittest.main()

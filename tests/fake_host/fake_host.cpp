@@ -30,7 +30,7 @@ void ResetFakeHost() {
 void InstallBreakRequestHandlers() {}
 
 // No signal ends a scripted run: the last words are never needed.
-void HostSetLastWords(LastWords) {}
+void HostSetLastWords(LastWordsOf, LastWords) {}
 
 void HostEndIfRequested() {}
 
