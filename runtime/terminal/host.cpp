@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "runtime/run_flags.h"
+#include "runtime/terminal/terminal_sequences.h"
 
 namespace {
 // Opened non-blocking: no write waits except in a poll that lets the break
@@ -33,9 +34,6 @@ volatile sig_atomic_t holding = false;
 // sends autowrap off before its next write.
 volatile sig_atomic_t autowrapToResend = false;
 int wakePipe[2] = {-1, -1};  // the signal handlers wake a waiting poll
-
-constexpr char AutowrapOff[] = "\x1b[?7l";
-constexpr char AutowrapOn[] = "\x1b[?7h";
 
 // The output queue. [0, queueCommitted) holds whole updates, the screen as
 // the program has drawn it; [0, queueWritten) of it is on the terminal.
@@ -146,7 +144,7 @@ void ReleaseTerminal(bool withQueue) {
   modeChanged = false;
   if (!autowrapOff) return;
   autowrapOff = false;
-  WriteBefore(AutowrapOn, sizeof AutowrapOn - 1, start);
+  WriteBefore(AutowrapOnSequence, AutowrapOnLength, start);
 }
 
 // The main flow's put-back at the end: the queued screen goes out first,
@@ -161,7 +159,7 @@ void PutTerminalBack() {
   if (!autowrapOff) return;
   // Queued before the flag is cleared: a break request in between sends
   // the sequence twice at worst, never not at all.
-  HostWriteTerminal(AutowrapOn, sizeof AutowrapOn - 1);
+  HostWriteTerminal(AutowrapOnSequence, AutowrapOnLength);
   autowrapOff = false;
   HostFlushTerminal();
 }
@@ -270,7 +268,7 @@ void TakeTerminal() {
   }
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  WriteBefore(AutowrapOff, sizeof AutowrapOff - 1, start);
+  WriteBefore(AutowrapOffSequence, AutowrapOffLength, start);
 }
 
 // SIGTSTP from another program (the suspend key is disabled): the shell
@@ -382,7 +380,7 @@ bool HostOpenTerminal(TerminalInfo& info) {
 
 void HostDisableAutowrap() {
   autowrapOff = true;
-  HostWriteTerminal(AutowrapOff, sizeof AutowrapOff - 1);
+  HostWriteTerminal(AutowrapOffSequence, AutowrapOffLength);
 }
 
 namespace {
@@ -408,7 +406,7 @@ bool OfferPending() {
     autowrapToResend = false;
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    WriteBefore(AutowrapOff, sizeof AutowrapOff - 1, start);
+    WriteBefore(AutowrapOffSequence, AutowrapOffLength, start);
   }
   size_t pending = size_t(queueCommitted - queueWritten);
   if (pending == 0) return true;

@@ -13,6 +13,7 @@ inline constexpr char ClearWindowSequence[] = "\x1b[m\x1b[H\x1b[2J";
 // The terminal's own margin behaviour left out while the program keeps its
 // cursor, and back on at the end (the host layer writes these).
 inline constexpr char AutowrapOffSequence[] = "\x1b[?7l";
+inline constexpr size_t AutowrapOffLength = sizeof AutowrapOffSequence - 1;
 inline constexpr char AutowrapOnSequence[] = "\x1b[?7h";
 inline constexpr size_t AutowrapOnLength = sizeof AutowrapOnSequence - 1;
 
