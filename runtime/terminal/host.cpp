@@ -82,10 +82,11 @@ bool WriteCommittedNow() {
   return false;
 }
 
-// A signal lets the terminal take its last bytes (the committed updates,
-// then the sequences that put it back) for this long at most: one that reads
-// at all has them at once, one that is behind (a slow link, a paused
-// window) catches up, one that stopped reading must not hold up the end.
+// The end (a break request, an ending signal, Ctrl-Break) lets the terminal
+// take its last bytes (the committed updates, then the sequences that put
+// it back) for this long at most: one that reads at all has them at once,
+// one that is behind (a slow link, a paused window) catches up, one that
+// stopped reading must not hold up the end.
 constexpr int FinalWaitMs = 1000;
 
 long MsSince(const timespec& start) {
@@ -93,6 +94,26 @@ long MsSince(const timespec& start) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
+
+// An end has one final wait, started by the handler's put-back or by the
+// first wait for the terminal after a Ctrl-Break: a signal that comes on
+// top of such an end has only what is left of it. Async-signal-safe; a
+// handler that comes while the main flow sets the start moves it by a
+// moment only.
+volatile sig_atomic_t endWaitBegun = false;
+timespec endWaitStart;
+
+const timespec& EndWaitStart() {
+  if (!endWaitBegun) {
+    clock_gettime(CLOCK_MONOTONIC, &endWaitStart);
+    endWaitBegun = true;
+  }
+  return endWaitStart;
+}
+
+// Ctrl-Break came: the run is ending (the break stop clears breakPending
+// before its last writes, this stays).
+volatile sig_atomic_t interrupted = false;
 
 // Async-signal-safe (clock_gettime, poll): waits for the terminal to take
 // output; false once the final wait is over.
@@ -134,11 +155,9 @@ void WriteAll(int fd, const char* bytes, size_t count) {
 // The signal handlers' put-back, async-signal-safe: the committed screen
 // first when the main flow is not writing it (withQueue), still in the
 // program's mode, then the settings, then autowrap, all within the final
-// wait.
-void ReleaseTerminal(bool withQueue) {
+// wait that runs from start.
+void ReleaseTerminal(bool withQueue, const timespec& start) {
   if (terminalFd < 0) return;
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
   if (withQueue) WriteCommittedBefore(start);
   if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
   modeChanged = false;
@@ -177,6 +196,7 @@ void DrainWakeUps() {
 void OnInterrupt(int) {
   int saved = errno;
   breakPending = true;
+  interrupted = true;
   WakeUp();
   errno = saved;
 }
@@ -201,7 +221,7 @@ void Handle(int signal, void (*handler)(int)) { SetAction(signal, handler, 0); }
 // what the program had shown reaches the terminal if it can.
 [[noreturn]] void EndForBreakRequest() {
   holding = false;
-  ReleaseTerminal(true);
+  ReleaseTerminal(true, EndWaitStart());
   SayLastWords();
   _exit(255);
 }
@@ -210,7 +230,7 @@ void Handle(int signal, void (*handler)(int)) { SetAction(signal, handler, 0); }
 // signal's own default action ends it, so the parent sees that signal.
 [[noreturn]] void EndBySignal(int signal, bool withQueue) {
   holding = false;
-  ReleaseTerminal(withQueue);
+  ReleaseTerminal(withQueue, EndWaitStart());
   SayLastWords();
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
@@ -275,7 +295,9 @@ void TakeTerminal() {
 // gets its terminal back as it was, then the stop is the default one.
 void OnSuspend(int) {
   int saved = errno;
-  ReleaseTerminal(!flushing);
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  ReleaseTerminal(!flushing, now);
   SetAction(SIGTSTP, SIG_DFL, 0);
   sigset_t just;
   sigemptyset(&just);
@@ -428,11 +450,22 @@ bool OfferPending() {
 }
 
 // Within queue work: until the terminal takes more, or a signal wakes the
-// wait (one that came just before the poll is in the pipe).
+// wait (one that came just before the poll is in the pipe). After a
+// Ctrl-Break only within the end's final wait: once it is over, what the
+// terminal has not taken is given up.
 void WaitUntilTerminalTakes() {
   if (breakRequested || endSignal) EndAsRequested();
+  int timeout = -1;
+  if (interrupted) {
+    long left = FinalWaitMs - MsSince(EndWaitStart());
+    if (left <= 0) {
+      queueWritten = queueCommitted;
+      return;
+    }
+    timeout = int(left);
+  }
   pollfd fds[2] = {{terminalFd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
-  if (poll(fds, 2, -1) <= 0) return;
+  if (poll(fds, 2, timeout) <= 0) return;
   if (fds[1].revents) DrainWakeUps();
   if (fds[0].revents) terminalFull = false;
 }

@@ -170,7 +170,7 @@ def slow_terminal_run(sig, resume_after):
         read_until(master, written, COUNT.encode())
         os.write(master, b"3 1\r0 32766\r1\r")
         read_until(master, written, b"    9.0000   19.0000")
-        time.sleep(0.3)  # the terminal is full: the program waits for it
+        wait_until_full(master, slave, written)  # the program waits for it
         sent = time.monotonic()
         process.send_signal(sig)
         if resume_after is None:
@@ -198,6 +198,23 @@ def slow_terminal_run(sig, resume_after):
         os.rmdir(drive)
 
 
+def wait_until_full(master, slave, written):
+    """Reads no more until the terminal has no room left. A writer asleep
+    in a wait for room is woken when the reader empties the terminal, which
+    may be before the room is made: one left asleep with room to spare is
+    woken by emptying it once more."""
+    room = select.poll()
+    room.register(slave, select.POLLOUT)
+    deadline = time.monotonic() + 10
+    time.sleep(0.3)
+    while room.poll(0):
+        if time.monotonic() > deadline:
+            raise AssertionError("the terminal never filled")
+        if select.select([master], [], [], 0)[0]:
+            written.extend(os.read(master, 65536))
+        time.sleep(0.1)
+
+
 def read_until(master, written, text):
     deadline = time.time() + 10
     while text not in written:
@@ -210,21 +227,28 @@ def read_until(master, written, text):
 class SlowTerminal(unittest.TestCase):
     def test_the_last_bytes_wait_for_a_terminal_that_is_behind(self):
         # The terminal reads again 0.4 s after the signal: it gets the rows
-        # the program had shown, whole, then autowrap on.
-        for sig, status in [(signal.SIGTERM, 255), (signal.SIGHUP, 255),
-                            (signal.SIGUSR1, -signal.SIGUSR1)]:
+        # the program had shown, whole, then the break mark for Ctrl-Break,
+        # then autowrap on.
+        for sig, status, end in [(signal.SIGTERM, 255, b"0000\r\n"),
+                                 (signal.SIGHUP, 255, b"0000\r\n"),
+                                 (signal.SIGINT, 255, b"0000\r\n^C\r\n"),
+                                 (signal.SIGUSR1, -signal.SIGUSR1, b"0000\r\n")]:
             with self.subTest(signal.Signals(sig).name):
                 got, written, unchanged, _ = slow_terminal_run(sig, 0.4)
                 self.assertEqual(got, status)
                 self.assertTrue(unchanged)
-                self.assertTrue(written.endswith(b"0000\r\n\x1b[?7h"), written[-60:])
+                self.assertTrue(written.endswith(end + b"\x1b[?7h"), written[-60:])
 
     def test_a_terminal_that_never_reads_again_holds_the_end_about_a_second(self):
-        status, _, unchanged, seconds = slow_terminal_run(signal.SIGTERM, None)
-        self.assertEqual(status, 255)
-        self.assertTrue(unchanged)
-        self.assertLess(seconds, 3)
-        self.assertGreater(seconds, 0.5)
+        # A break request, Ctrl-Break, a signal that ends the run.
+        for sig, status in [(signal.SIGTERM, 255), (signal.SIGINT, 255),
+                            (signal.SIGUSR1, -signal.SIGUSR1)]:
+            with self.subTest(signal.Signals(sig).name):
+                got, _, unchanged, seconds = slow_terminal_run(sig, None)
+                self.assertEqual(got, status)
+                self.assertTrue(unchanged)
+                self.assertLess(seconds, 3)
+                self.assertGreater(seconds, 0.5)
 
 
 if __name__ == "__main__":
