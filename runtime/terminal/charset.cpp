@@ -118,3 +118,12 @@ void BuildTerminalCharset(const char* codeset, TerminalCharset& charset) {
   if (toTerminal != iconv_t(-1)) iconv_close(toTerminal);
   if (fromTerminal != iconv_t(-1)) iconv_close(fromTerminal);
 }
+
+void BuildCellCharset(TerminalCharset& charset) {
+  charset.utf8 = false;
+  for (int b = 0; b < 256; b++) {
+    charset.glyphLength[b] = 1;
+    charset.glyph[b][0] = char(b);
+    charset.keyFromByte[b] = int16_t(b);
+  }
+}

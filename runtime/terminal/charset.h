@@ -31,5 +31,10 @@ struct TerminalCharset {
 // know is taken as plain ASCII.
 void BuildTerminalCharset(const char* codeset, TerminalCharset& charset);
 
+// A charset that shows every byte as itself, so that the screen's output is
+// its cells and its CR, LF, BS and BEL (the batch run's screen, whose hosts
+// encode the rows themselves).
+void BuildCellCharset(TerminalCharset& charset);
+
 // Whether a codeset name means UTF-8 ("UTF-8", "utf8", ...).
 bool IsUtf8Codeset(const char* codeset);

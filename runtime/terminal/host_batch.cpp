@@ -216,15 +216,6 @@ void HostBatchStart(const TerminalCharset* rows) {
   HostSetLastWords(LastWordsOf::StandardOutput, {OutputBusy, WriteLastRows});
 }
 
-void BuildCellCharset(TerminalCharset& charset) {
-  charset.utf8 = false;
-  for (int b = 0; b < 256; b++) {
-    charset.glyphLength[b] = 1;
-    charset.glyph[b][0] = char(b);
-    charset.keyFromByte[b] = int16_t(b);
-  }
-}
-
 namespace {
 // A blank cursor row's update is put straight after the rows held: a plain
 // row (bytes 20-7E, then CR LF) is then already in place as its output row.

@@ -17,10 +17,6 @@ constexpr long BatchInputEnded = -3;
 // arrive in code page 866, one byte per cell (CellCharset).
 void HostBatchStart(const TerminalCharset* rows);
 
-// A charset that shows every byte as itself, so that the screen's output is
-// its cells and its CR, LF, BS and BEL.
-void BuildCellCharset(TerminalCharset& charset);
-
 // The screen's output, as the terminal's queue takes it.
 char* HostBatchSpace(size_t count);
 void HostBatchCommit(size_t count);

@@ -131,15 +131,6 @@ void HostExit(int status) { throw FakeHostExit{status}; }
 // standard input.
 void HostBatchStart(const TerminalCharset*) { fakeHost.batch = true; }
 
-void BuildCellCharset(TerminalCharset& charset) {
-  charset.utf8 = false;
-  for (int b = 0; b < 256; b++) {
-    charset.glyphLength[b] = 1;
-    charset.glyph[b][0] = char(b);
-    charset.keyFromByte[b] = int16_t(b);
-  }
-}
-
 char* HostBatchSpace(size_t count) { return HostTerminalSpace(count); }
 
 void HostBatchCommit(size_t count) { HostCommitTerminal(count); }
