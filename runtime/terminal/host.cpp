@@ -490,16 +490,6 @@ void HostCommitTerminal(size_t count) {
   EndQueueWork();
 }
 
-void HostWriteTerminal(const char* bytes, size_t count) {
-  while (count > 0) {
-    size_t part = count < TerminalQueueCapacity ? count : TerminalQueueCapacity;
-    std::memcpy(HostTerminalSpace(part), bytes, part);
-    HostCommitTerminal(part);
-    bytes += part;
-    count -= part;
-  }
-}
-
 void HostFlushTerminal() {
   if (queueCommitted == 0) return;
   BeginQueueWork();

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // What could not be had at start-up.
 enum class TerminalFailure : uint8_t {
@@ -78,8 +79,17 @@ char* HostTerminalSpace(size_t count);
 // The count bytes placed at the last HostTerminalSpace are one whole update.
 void HostCommitTerminal(size_t count);
 
-// Queues bytes as one update.
-void HostWriteTerminal(const char* bytes, size_t count);
+// Queues bytes as one update, or as several where they outgrow the queue;
+// the same on every host, over its space and commit.
+inline void HostWriteTerminal(const char* bytes, size_t count) {
+  while (count > 0) {
+    size_t part = count < TerminalQueueCapacity ? count : TerminalQueueCapacity;
+    std::memcpy(HostTerminalSpace(part), bytes, part);
+    HostCommitTerminal(part);
+    bytes += part;
+    count -= part;
+  }
+}
 
 // Writes out everything queued (a write that fails is dropped: the
 // terminal is gone and the run ends by its signal or its next read).

@@ -49,16 +49,6 @@ char* HostTerminalSpace(size_t count) {
 
 void HostCommitTerminal(size_t count) { fakeHost.queued += count; }
 
-void HostWriteTerminal(const char* bytes, size_t count) {
-  while (count > 0) {
-    size_t part = count < TerminalQueueCapacity ? count : TerminalQueueCapacity;
-    std::memcpy(HostTerminalSpace(part), bytes, part);
-    HostCommitTerminal(part);
-    bytes += part;
-    count -= part;
-  }
-}
-
 void HostFlushTerminal() {
   fakeHost.shown.append(queue, fakeHost.queued);
   fakeHost.queued = 0;
