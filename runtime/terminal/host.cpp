@@ -16,6 +16,7 @@
 
 #include "runtime/run_flags.h"
 #include "runtime/terminal/terminal_sequences.h"
+#include "runtime/text/elapsed_time.h"
 
 namespace {
 // Opened non-blocking: no write waits except in a poll that lets the break
@@ -88,12 +89,6 @@ bool WriteCommittedNow() {
 // one that is behind (a slow link, a paused window) catches up, one that
 // stopped reading must not hold up the end.
 constexpr int FinalWaitMs = 1000;
-
-long MsSince(const timespec& start) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
 
 // An end has one final wait, started by the handler's put-back or by the
 // first wait for the terminal after a Ctrl-Break: a signal that comes on

@@ -14,6 +14,7 @@
 
 #include "runtime/run_flags.h"
 #include "runtime/terminal/host.h"
+#include "runtime/text/elapsed_time.h"
 
 namespace {
 constexpr uint8_t Esc = 0x1B;
@@ -92,12 +93,6 @@ void WriteOutput(bool letBreakIn) {
 bool OutputBusy() { return writingOutput; }
 
 constexpr long LastRowsWaitMs = 1000;  // a reader that stopped holds up the end this long
-
-long MsSince(const timespec& start) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
 
 bool WaitForOutput(const timespec& start) {
   long left = LastRowsWaitMs - MsSince(start);

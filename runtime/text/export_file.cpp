@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/text/elapsed_time.h"
+
 namespace {
 int fileFd = -1;
 int firstError = 0;
@@ -35,12 +37,6 @@ void EndIfRequested() {
   writing = false;
   endIfRequested();
   writing = true;
-}
-
-long MsSince(const timespec& start) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
 // A file that stops taking lines (a pipe nobody reads) holds up the end
