@@ -156,6 +156,33 @@ def _drain(fd, into):
         into.extend(chunk)
 
 
+def start_on_terminal(argv, env, cwd=None):
+    """The program on a fresh pseudo-terminal that is its controlling
+    terminal, with a shell's settings, once it has set its own mode; gives
+    the process, the terminal's master side, its slave side and the
+    settings from before the program."""
+    master, slave = os.openpty()
+    termios.tcsetattr(slave, termios.TCSANOW, _sane(termios.tcgetattr(slave)))
+    before = termios.tcgetattr(master)
+    process = subprocess.Popen(
+        argv, stdin=slave, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+        cwd=cwd, close_fds=True,
+        preexec_fn=lambda: (os.setsid(), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
+    while termios.tcgetattr(master)[3] & termios.ICANON and process.poll() is None:
+        time.sleep(0.001)
+    return process, master, slave, before
+
+
+def read_until(master, written, text):
+    """Collects what the terminal shows into written until text is there."""
+    deadline = time.time() + 10
+    while text not in written:
+        if time.time() > deadline:
+            raise AssertionError(f"no {text!r} on the terminal")
+        if select.select([master], [], [], 0.1)[0]:
+            written.extend(os.read(master, 4096))
+
+
 def drive_with(data, name=DATA_NAME):
     """A temporary drive directory holding the data file (bytes), or none."""
     directory = tempfile.mkdtemp(prefix="mnk-drive-")

@@ -2,7 +2,6 @@
 keys a terminal sends, Ctrl-Break and the system's break requests, the
 terminal left as it was on every way out, terminals of any size and
 character set."""
-import fcntl
 import os
 import select
 import shlex
@@ -434,20 +433,14 @@ def break_request_mid_table(sig):
     after the first rows, so the program waits in a write; holds it there,
     empties the terminal and sends the request. Gives the exit status, the
     bytes written to the terminal and whether its settings are as before."""
-    master, slave = os.openpty()
-    termios.tcsetattr(slave, termios.TCSANOW, ptyrun._sane(termios.tcgetattr(slave)))
-    before = termios.tcgetattr(master)
     drive = ptyrun.drive_with(TYPICAL)
     env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive}
-    process = subprocess.Popen(
-        [os.path.abspath(BINARY)], stdin=slave, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, env=env, close_fds=True,
-        preexec_fn=lambda: (os.setsid(), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
+    process, master, slave, before = ptyrun.start_on_terminal([os.path.abspath(BINARY)], env)
     written = bytearray()
     try:
-        read_until(master, written, COUNT.encode())
+        ptyrun.read_until(master, written, COUNT.encode())
         os.write(master, b"3 1\r0 32766\r1\r")
-        read_until(master, written, b"    9.0000   19.0000")
+        ptyrun.read_until(master, written, b"    9.0000   19.0000")
         time.sleep(0.3)  # the terminal is full: the program waits in a write
         os.kill(process.pid, signal.SIGSTOP)
         ptyrun._drain(master, written)
@@ -466,15 +459,6 @@ def break_request_mid_table(sig):
         os.close(master)
         os.close(slave)
         shutil.rmtree(drive)
-
-
-def read_until(master, written, text):
-    deadline = time.time() + 10
-    while text not in written:
-        if time.time() > deadline:
-            raise AssertionError(f"no {text!r} on the terminal")
-        if select.select([master], [], [], 0.1)[0]:
-            written.extend(os.read(master, 4096))
 
 
 class WaysOut(unittest.TestCase):

@@ -1,6 +1,5 @@
 """The command line (--help, --version, DATAFILE, bad command lines) and the
 table file (--table FILE), in batch runs and in terminal runs."""
-import fcntl
 import os
 import re
 import select
@@ -8,7 +7,6 @@ import shutil
 import signal
 import subprocess
 import tempfile
-import termios
 import time
 import unittest
 
@@ -138,20 +136,6 @@ class TableFile(unittest.TestCase):
                              b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n")
 
 
-def start_on_terminal(argv, env, cwd):
-    """The program on a fresh pseudo-terminal, once it has set its mode;
-    gives the process, the terminal's master side and its slave side."""
-    master, slave = os.openpty()
-    termios.tcsetattr(slave, termios.TCSANOW, ptyrun._sane(termios.tcgetattr(slave)))
-    process = subprocess.Popen(
-        argv, stdin=slave, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
-        cwd=cwd, close_fds=True,
-        preexec_fn=lambda: (os.setsid(), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
-    while termios.tcgetattr(master)[3] & termios.ICANON and process.poll() is None:
-        time.sleep(0.001)
-    return process, master, slave
-
-
 def stalled_run(kind, sig):
     """A table of the rows 0 to 30000 whose reader stops reading once it is
     full: the terminal ("terminal"), a batch run's standard output
@@ -172,7 +156,7 @@ def stalled_run(kind, sig):
         reader = os.open(path("t.tsv"), os.O_RDONLY | os.O_NONBLOCK)
     try:
         if kind == "terminal":
-            process, reader, slave = start_on_terminal(argv, env, directory)
+            process, reader, slave, _ = ptyrun.start_on_terminal(argv, env, directory)
             os.write(reader, keys.replace(b"\n", b"\r"))
         else:
             with open(path("out"), "wb") as out:

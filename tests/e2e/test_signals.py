@@ -2,7 +2,6 @@
 that has not, every signal that ends a process, and the last bytes of a run
 ended while the terminal is behind. Each way out leaves the terminal's
 settings and its autowrap as they were before the run."""
-import fcntl
 import os
 import select
 import shlex
@@ -156,20 +155,14 @@ def slow_terminal_run(sig, resume_after):
     reads again resume_after seconds later (None: never, it is closed after
     two seconds). Gives the status, the bytes the terminal took, whether its
     settings are as before, and the seconds from the signal to the end."""
-    master, slave = os.openpty()
-    termios.tcsetattr(slave, termios.TCSANOW, ptyrun._sane(termios.tcgetattr(slave)))
-    before = termios.tcgetattr(master)
     drive = ptyrun.drive_with(TYPICAL)
     env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive}
-    process = subprocess.Popen(
-        [os.path.abspath(BINARY)], stdin=slave, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, env=env, close_fds=True,
-        preexec_fn=lambda: (os.setsid(), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
+    process, master, slave, before = ptyrun.start_on_terminal([os.path.abspath(BINARY)], env)
     written = bytearray()
     try:
-        read_until(master, written, COUNT.encode())
+        ptyrun.read_until(master, written, COUNT.encode())
         os.write(master, b"3 1\r0 32766\r1\r")
-        read_until(master, written, b"    9.0000   19.0000")
+        ptyrun.read_until(master, written, b"    9.0000   19.0000")
         wait_until_full(master, slave, written)  # the program waits for it
         sent = time.monotonic()
         process.send_signal(sig)
@@ -213,15 +206,6 @@ def wait_until_full(master, slave, written):
         if select.select([master], [], [], 0)[0]:
             written.extend(os.read(master, 65536))
         time.sleep(0.1)
-
-
-def read_until(master, written, text):
-    deadline = time.time() + 10
-    while text not in written:
-        if time.time() > deadline:
-            raise AssertionError(f"no {text!r} on the terminal")
-        if select.select([master], [], [], 0.1)[0]:
-            written.extend(os.read(master, 4096))
 
 
 class SlowTerminal(unittest.TestCase):
