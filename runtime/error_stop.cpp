@@ -1,6 +1,6 @@
 #include "runtime/error_stop.h"
 
-#include "runtime/code_location.h"
+#include "runtime/base/code_location.h"
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"

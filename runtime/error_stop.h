@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 
 // Start-up: the layers below that may end the run (a fault of the number
 // layer, a break found by the console output stream) are given the end

@@ -14,7 +14,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/code_location.h"
+#include "runtime/base/code_location.h"
 #include "runtime/numbers/extended_bits.h"
 
 // Where a fault of the number layer (205, 207, 200) ends the run. The number

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 #include "runtime/terminal/host.h"
 #include "runtime/terminal/host_batch.h"
 #include "runtime/terminal/key_decoder.h"

@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 #include "runtime/terminal/terminal_sequences.h"
-#include "runtime/text/elapsed_time.h"
+#include "runtime/base/elapsed_time.h"
 
 namespace {
 // Opened non-blocking: no write waits except in a poll that lets the break

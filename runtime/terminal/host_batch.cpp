@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 #include "runtime/terminal/host.h"
-#include "runtime/text/elapsed_time.h"
+#include "runtime/base/elapsed_time.h"
 
 namespace {
 constexpr uint8_t Esc = 0x1B;

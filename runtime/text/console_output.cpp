@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "runtime/numbers/format_number.h"
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 
 namespace {
 // Past the capacity, room for the fixed-size stores of a field.

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 
 namespace {
 std::vector<std::unique_ptr<uint8_t[]>> diskBuffers;  // by descriptor number

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/text/elapsed_time.h"
+#include "runtime/base/elapsed_time.h"
 
 namespace {
 int fileFd = -1;

@@ -13,7 +13,7 @@
 #include "runtime/text/text_source.h"
 
 #include "runtime/numbers/parse_number.h"
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 
 namespace {
 constexpr uint8_t EndOfDataMark = 0x1A;

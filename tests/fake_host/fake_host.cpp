@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "runtime/run_flags.h"
+#include "runtime/base/run_flags.h"
 #include "runtime/terminal/host_batch.h"
 #include "runtime/terminal/terminal_sequences.h"
 
