@@ -128,7 +128,6 @@ void WaitForEnter() {
   CheckIoError();
 }
 
-bool batchRun = false;
 const char* tablePath = nullptr;
 
 void TableFileFailed(const char* what, int error) {
@@ -142,7 +141,7 @@ void TableFileFailed(const char* what, int error) {
 // full disk) is named on standard error; the status stays the run's.
 [[noreturn]] void EndWithOptions(int status) {
   FlushTableExport();
-  FinishBatchConsole();
+  FinishConsole();
   if (TableExportError() != 0) TableFileFailed("write", TableExportError());
   HostExit(status);
 }
@@ -160,7 +159,6 @@ void OpenTableFile(const char* path) {
 void StartWithOptions(const RunOptions& options) {
   if (options.dataFile) SetDataFilePath(options.dataFile);
   if (options.tableFile) OpenTableFile(options.tableFile);
-  batchRun = options.batch;
   if (!options.batch && !options.tableFile) return;
   // A batch run's error line lands on its screen, at the cursor.
   EndHooks hooks = DefaultEndHooks();
@@ -171,15 +169,11 @@ void StartWithOptions(const RunOptions& options) {
 }  // namespace
 
 void RunProgram(const RunOptions& options) {
-  KeepStandardStreamsOpen();
-  InstallBreakRequestHandlers();
+  CurrentHost().start();
   InstallErrorStop();
   InitArithmetic();
   StartWithOptions(options);
-  if (batchRun)
-    StartBatchConsole(EndProgram);
-  else
-    StartConsole();
+  StartConsole();
   ClearScreen();
   PutString(Title, 0);
   PutLineEnd();

@@ -4,6 +4,7 @@
 
 #include "dialogue/command_line.h"
 
-// Start-up (handlers, arithmetic, console), then the run. Ends the process.
-// The default options are the program's run, unchanged.
+// Start-up on the host chosen by UseHost (its signal handlers, the
+// arithmetic, the console), then the run. Ends the process. The default
+// options are the run without arguments: the dialogue on the terminal.
 [[noreturn]] void RunProgram(const RunOptions& options = {});

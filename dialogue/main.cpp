@@ -1,4 +1,12 @@
 #include "dialogue/command_line.h"
 #include "dialogue/driver.h"
+#include "runtime/terminal/host.h"
 
-int main(int argc, char** argv) { RunProgram(ParseCommandLine(argc, argv)); }
+// The one place the program chooses its host: the terminal, or for
+// --batch standard input and output.
+int main(int argc, char** argv) {
+  UseHost(TerminalHost);  // the command line's own messages go through it
+  RunOptions options = ParseCommandLine(argc, argv);
+  if (options.batch) UseHost(BatchHost);
+  RunProgram(options);
+}

@@ -28,8 +28,7 @@ void AppendReal(Ext value) {
 int OpenTableExport(const char* path) {
   int error = OpenExportFile(path);
   if (error != 0) return error;
-  SetExportEndIfRequested(HostEndIfRequested);
-  HostSetLastWords(LastWordsOf::TableFile, {ExportFileBusy, ExportFileLastWords});
+  CurrentHost().writeAtEnd(ExportFileBlock());
   return 0;
 }
 

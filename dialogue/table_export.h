@@ -9,7 +9,7 @@
 
 // Creates or empties the file; returns 0, or the errno of the failure.
 // From then on a run that ends by a break request or a signal writes the
-// rows held so far (the host's last words).
+// rows held so far (the host drains the file's block).
 int OpenTableExport(const char* path);
 
 // Whether a table file was opened.

@@ -1,11 +1,11 @@
 #include "runtime/error_stop.h"
 
 #include "runtime/base/code_location.h"
+#include "runtime/base/run_hooks.h"
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"
 #include "runtime/text/console_output.h"
-#include "runtime/text/disk_text.h"
 
 namespace {
 void WriteBytesOneByOne(const char* bytes, size_t count) {
@@ -43,10 +43,13 @@ EndHooks endHooks{WriteBytesOneByOne, ExitNow};
 }
 }  // namespace
 
+// Every way the layers below end the run, and what they do before a wait,
+// given here once.
 void InstallErrorStop() {
-  SetNumberStopHandler(ErrorStop);
-  SetConsoleBreakStop(BreakStop);
-  SetDiskBreakStop(BreakStop);
+  SetNumberStopHandler(ErrorStop);     // a fault of the arithmetic: 200, 205, 207
+  runHooks.breakStop = BreakStop;      // a break found by a stream, a key read, a disk file
+  runHooks.endProgram = EndProgram;    // a batch run's input ended
+  runHooks.beforeWait = FlushConsole;  // the screen goes out before a wait
 }
 
 void CheckIoError() {

@@ -8,8 +8,10 @@
 #include "runtime/base/run_flags.h"
 
 // Start-up: the layers below that may end the run (a fault of the number
-// layer, a break found by the console output stream) are given the end
-// sequence.
+// layer, a break found by a stream or a disk file, the end of a batch run's
+// input) are given the end sequence, and the disk files the console's
+// flush before a wait (runHooks). The host's start gives the output blocks
+// theirs (runHooks.endIfNoted) with its signal handlers.
 void InstallErrorStop();
 
 // Called after every statement that opens, reads or writes a text file. The

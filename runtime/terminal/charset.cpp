@@ -119,11 +119,8 @@ void BuildTerminalCharset(const char* codeset, TerminalCharset& charset) {
   if (fromTerminal != iconv_t(-1)) iconv_close(fromTerminal);
 }
 
-void BuildCellCharset(TerminalCharset& charset) {
-  charset.utf8 = false;
-  for (int b = 0; b < 256; b++) {
-    charset.glyphLength[b] = 1;
-    charset.glyph[b][0] = char(b);
-    charset.keyFromByte[b] = int16_t(b);
-  }
+bool ShowsAsciiAsItself(const TerminalCharset& charset) {
+  for (int b = 0x20; b < 0x7F; b++)
+    if (charset.glyphLength[b] != 1 || uint8_t(charset.glyph[b][0]) != b) return false;
+  return true;
 }

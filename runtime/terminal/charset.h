@@ -31,10 +31,21 @@ struct TerminalCharset {
 // know is taken as plain ASCII.
 void BuildTerminalCharset(const char* codeset, TerminalCharset& charset);
 
-// A charset that shows every byte as itself, so that the screen's output is
-// its cells and its CR, LF, BS and BEL (the batch run's screen, whose hosts
-// encode the rows themselves).
-void BuildCellCharset(TerminalCharset& charset);
+// Whether the charset shows bytes 20-7E as those very bytes, so that runs
+// of them are copied whole.
+bool ShowsAsciiAsItself(const TerminalCharset& charset);
+
+// Whether a byte is 20-7E.
+inline bool IsPlainByte(uint8_t byte) { return uint8_t(byte - 0x20) < 0x5F; }
+
+// Whether all eight bytes are 20-7E, eight at once: a byte below 80 gets
+// its top bit from +60 exactly when it is 20 or more, and from +01 exactly
+// when it is 7F; a byte with its top bit set fails anyway, whatever its
+// carries did to the others.
+inline bool AllPlain(uint64_t word) {
+  constexpr uint64_t Ones = 0x0101010101010101, Tops = 0x8080808080808080;
+  return ((word | ~(word + 0x60 * Ones) | (word + Ones)) & Tops) == 0;
+}
 
 // Whether a codeset name means UTF-8 ("UTF-8", "utf8", ...).
 bool IsUtf8Codeset(const char* codeset);

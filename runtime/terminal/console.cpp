@@ -11,13 +11,12 @@
 #include <string>
 
 #include "runtime/base/run_flags.h"
+#include "runtime/base/run_hooks.h"
 #include "runtime/terminal/host.h"
-#include "runtime/terminal/host_batch.h"
 #include "runtime/terminal/key_decoder.h"
 #include "runtime/terminal/line_editor.h"
 #include "runtime/terminal/screen.h"
 #include "runtime/text/console_output.h"
-#include "runtime/text/disk_text.h"
 
 TextSource ConsoleInput;
 
@@ -25,26 +24,7 @@ namespace {
 // The pause that tells a lone Esc from the start of an escape sequence.
 constexpr int EscapePauseMs = 50;
 
-// What the console needs of the host underneath it: the terminal's, or a
-// batch run's (standard input and output).
-struct ConsoleHost {
-  char* (*space)(size_t count);
-  void (*commit)(size_t count);
-  void (*clear)();
-  long (*read)(uint8_t* buffer, size_t capacity, int timeoutMs);
-  void (*flush)();
-  void (*discardInput)();
-};
-
-void ClearTerminal();
-
-constexpr ConsoleHost TerminalHost = {HostTerminalSpace, HostCommitTerminal,
-                                      ClearTerminal,     HostReadTerminal,
-                                      HostFlushTerminal, HostDiscardTerminalInput};
-constexpr ConsoleHost BatchHost = {HostBatchSpace,    HostBatchCommit, HostBatchClear,
-                                   HostBatchReadKeys, HostBatchFlush,  HostBatchDiscardInput};
-const ConsoleHost* host = &TerminalHost;
-
+const Host* host = nullptr;
 TerminalInfo terminal;
 TerminalCharset charset;
 Screen screen;
@@ -53,12 +33,9 @@ LineEditor editor;
 std::string echo;  // the line editor's answer to one key
 bool inputClosed = false;
 bool started = false;  // the end sequence may run before the terminal is open
-bool batch = false;
-TerminalCharset cellCharset;  // a batch run's screen: its cells are the bytes
 // The question the next line answers (code page 866); empty at the final
 // wait for Enter. A batch run names it when its input ends there.
 std::string question;
-void (*endStop)(uint16_t status) = nullptr;
 
 // The terminal is read one byte at a time: what the program has not taken
 // stays in the terminal's queue, so keys typed past the last line the run
@@ -67,8 +44,9 @@ uint8_t keyBytes[1];
 size_t keyPosition = 0, keyLength = 0;
 
 // Every call is one update of the terminal's output queue, or a few when
-// the bytes could outgrow it.
+// the bytes could outgrow it; on a screen of rows, the rows it completes.
 void Show(const uint8_t* bytes, size_t count) {
+  if (screen.takeRow) return ScreenWriteRows(screen, bytes, count);
   constexpr size_t Part = TerminalQueueCapacity / ScreenBytesPerByte;
   while (count > 0) {
     size_t n = count < Part ? count : Part;
@@ -82,10 +60,6 @@ void Show(std::string_view bytes) {
   Show(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-void ClearTerminal() {
-  HostCommitTerminal(ScreenClear(screen, HostTerminalSpace(ScreenClearBytes)));
-}
-
 // The terminal went away without a hang-up signal: end as for one.
 [[noreturn]] void TerminalGone() {
   RestoreHost();
@@ -95,13 +69,13 @@ void ClearTerminal() {
 // A batch run's input ended: at the final wait that is its normal end,
 // anywhere else the question is left unanswered.
 [[noreturn]] void InputEnded() {
-  if (question.empty()) endStop(0);
+  if (question.empty()) runHooks.endProgram(0);
   std::string line = "mnk: the input ended at the question \"";
   for (uint8_t byte : question) line.append(charset.glyph[byte], charset.glyphLength[byte]);
   line += "\"\n";
   HostWriteStandardError(line.data(), line.size());
-  endStop(255);
-  HostExit(255);  // endStop does not return
+  runHooks.endProgram(255);
+  HostExit(255);  // endProgram does not return
 }
 
 // The next key code from the keyboard. The break test comes after a key is
@@ -115,8 +89,8 @@ uint8_t ReadKey() {
     }
     int timeout = KeyDecoderWaitsForPause(decoder) ? EscapePauseMs : -1;
     long n = host->read(keyBytes, sizeof keyBytes, timeout);
-    if (n == -1) ConsoleBreakStop();
-    if (n == BatchInputEnded) InputEnded();
+    if (n == HostBreak) ConsoleBreakStop();
+    if (n == HostInputEnded) InputEnded();
     if (n < 0) TerminalGone();
     keyPosition = 0;
     keyLength = static_cast<size_t>(n);
@@ -175,54 +149,32 @@ void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
 // tests and the fuzz targets run many).
 void ResetConsole() {
   ConsoleInput = TextSource{};
-  host = &TerminalHost;
+  host = &CurrentHost();
   terminal = TerminalInfo{};
   screen = Screen{};
   decoder = KeyDecoder{};
   editor = LineEditor{};
-  inputClosed = started = batch = false;
+  inputClosed = started = false;
   question.clear();
-  endStop = nullptr;
   keyPosition = keyLength = 0;
 }
 }  // namespace
 
 void StartConsole() {
   ResetConsole();
-  if (!HostOpenTerminal(terminal)) NoTerminal(terminal.failure, terminal.openError);
   setlocale(LC_CTYPE, "");
   BuildTerminalCharset(nl_langinfo(CODESET), charset);
+  if (!host->open(terminal, charset)) NoTerminal(terminal.failure, terminal.openError);
   screen.columns = terminal.columns;
   screen.rows = terminal.rows;
   screen.charset = &charset;
+  screen.takeRow = host->takeRow;
   decoder.charset = &charset;
   decoder.eraseKey = terminal.eraseKey;
   decoder.typedAhead = terminal.typedAhead;
   decoder.typedAheadEnterIsLineFeed = terminal.typedAheadEnterIsLineFeed;
-  HostDisableAutowrap();
   ConsoleInput.refill = ReadConsoleLine;
   SetConsoleSink(ShowStream);
-  SetBeforeDiskWait(FlushConsole);
-  started = true;
-}
-
-void StartBatchConsole(void (*endProgram)(uint16_t status)) {
-  ResetConsole();
-  setlocale(LC_CTYPE, "");
-  BuildTerminalCharset(nl_langinfo(CODESET), charset);
-  BuildCellCharset(cellCharset);
-  screen.columns = BatchColumns;
-  screen.rows = 25;  // scrolling is the rows going out
-  screen.charset = &cellCharset;
-  decoder.charset = &charset;
-  decoder.eraseKey = 0x7F;
-  HostBatchStart(&charset);
-  host = &BatchHost;
-  batch = true;
-  endStop = endProgram;
-  ConsoleInput.refill = ReadConsoleLine;
-  SetConsoleSink(ShowStream);
-  SetBeforeDiskWait(FlushConsole);
   started = true;
 }
 
@@ -232,13 +184,20 @@ void WriteAtCursor(const char* bytes, size_t count) {
   Show(reinterpret_cast<const uint8_t*>(bytes), count);
 }
 
-void FinishBatchConsole() {
-  if (batch) HostBatchFinish();
+void FinishConsole() {
+  if (!started || !screen.takeRow) return;
+  ScreenFinishRows(screen);
+  host->restore();
 }
 
-void ClearScreen() { host->clear(); }
+void ClearScreen() {
+  if (screen.takeRow) return ScreenClearRows(screen);
+  host->commit(ScreenClear(screen, host->space(ScreenClearBytes)));
+}
 
-void FlushConsole() { host->flush(); }
+void FlushConsole() {
+  if (started) host->flush();
+}
 
 void DiscardPendingInput(TextSource& console) {
   console.position = console.length;

@@ -10,16 +10,12 @@
 // The console's text source; each refill is one ReadConsoleLine.
 extern TextSource ConsoleInput;
 
-// Start-up: the terminal, its character set, the window, Ctrl-Break
-// checking, the console streams. Without a terminal the run ends with
-// status 1 and one line on standard error.
+// Start-up on the host the program chose: its character set, the console
+// it opens (the terminal, or a batch run's screen of rows), the window, the
+// console streams. Without a terminal the run ends with status 1 and one
+// line on standard error. A batch run's input that ends ends the run
+// through runHooks.endProgram (status 0 at the final wait, else 255).
 void StartConsole();
-
-// Start-up of a batch run (--batch) instead: no terminal is opened; the
-// keys are standard input's bytes, the screen is 80 columns whose rows go to
-// standard output, in the locale's character set. endProgram ends the run
-// when the input ends (status 0 at the final wait, else 255).
-void StartBatchConsole(void (*endProgram)(uint16_t status));
 
 // The question the next lines answer, in code page 866; empty for the final
 // wait for Enter. A batch run whose input ends names it on standard error.
@@ -29,9 +25,10 @@ void SetConsoleQuestion(std::string_view cp866Text);
 // line lands there, as it does on a terminal).
 void WriteAtCursor(const char* bytes, size_t count);
 
-// A batch run's end: the cursor's row when it holds anything, and every
-// row not yet written, go to standard output. Nothing for a terminal run.
-void FinishBatchConsole();
+// The end of a screen of rows (a batch run): the cursor's row when it
+// holds anything, and every row not yet written, go out. Nothing for a
+// terminal run.
+void FinishConsole();
 
 // Fills the window with blanks and homes the cursor.
 void ClearScreen();

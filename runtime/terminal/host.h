@@ -1,11 +1,17 @@
-// The host layer: the only code that talks to the terminal, the signals and
-// the process. Everything above it works on bytes and key codes.
+// The host: what the console and the end sequence need of the machine the
+// program runs on. Each host is one table of functions: the terminal's
+// (host_terminal*.cpp), a batch run's (host_batch.cpp), and the scripted
+// one of the tests. The program's start chooses one (UseHost); everything
+// above works on bytes, rows and key codes through it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-// What could not be had at start-up.
+#include "runtime/terminal/charset.h"
+#include "runtime/text/output_block.h"
+
+// What could not be had when the console was opened.
 enum class TerminalFailure : uint8_t {
   None,
   Terminal,    // /dev/tty: opening it or reading its settings
@@ -22,108 +28,83 @@ struct TerminalInfo {
   // turned the Enter key's CR into LF.
   long typedAhead = 0;
   bool typedAheadEnterIsLineFeed = false;
-  // When the terminal cannot be had: errno of the failure (ENXIO, ENODEV
-  // or ENOTTY when there is no controlling terminal at all).
+  // When the console cannot be had: errno of the failure (ENXIO, ENODEV or
+  // ENOTTY when there is no controlling terminal at all).
   int openError = 0;
   TerminalFailure failure = TerminalFailure::None;
 };
 
-// The operating system's break request (SIGTERM, SIGHUP) ends the run at
-// once with status 255: the updates already committed are written as far as
-// the terminal takes them within about a second, and the terminal is put
-// back. Every other signal that ends a process (SIGQUIT, SIGUSR1, SIGALRM,
-// the real-time ones, ...) and the program's own faults (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGABRT) put the terminal back the same way, then end the
-// process by that signal's default action. SIGPIPE is ignored.
-void InstallBreakRequestHandlers();
+// What HostRead returns besides a count of bytes.
+constexpr long HostTimedOut = 0;     // the pause ran out
+constexpr long HostBreak = -1;       // a break arrived; breakPending is set
+constexpr long HostGone = -2;        // the terminal went away
+constexpr long HostInputEnded = -3;  // a batch run's standard input ended
 
-// The program's last words: bytes it still holds for a file of its own,
-// written when the run ends by a break request or a signal, in the handler
-// or in the main flow, after the terminal is put back. write must be
-// async-signal-safe and must not wait long. While busy() says the main flow
-// is writing those very bytes, a break request or an ending signal only
-// notes the end; the writer calls HostEndIfRequested once its write is
-// counted, so no byte goes out twice. Either may be null.
-struct LastWords {
-  bool (*busy)();
-  void (*write)();
-};
-// Each holder of bytes has its own; the table file's are said first.
-enum class LastWordsOf : uint8_t { TableFile, StandardOutput };
-void HostSetLastWords(LastWordsOf whose, LastWords words);
-
-// Ends the run now if a break request or an ending signal was noted while
-// the main flow was writing; otherwise returns.
-void HostEndIfRequested();
-
-// Opens the controlling terminal, saves its settings and sets the program's
-// mode without flushing typed-ahead keys; installs the interrupt handler
-// and job control: SIGTSTP puts the terminal back and stops, SIGCONT takes
-// it again (its mode, autowrap off).
-// Returns false, with info.openError and info.failure set, when the
-// terminal cannot be had; nothing has been changed then.
-bool HostOpenTerminal(TerminalInfo& info);
-
-// The terminal's output queue. Screen updates collect in one fixed buffer
-// and go to the terminal in large writes: when the buffer is full, before
-// every wait for a key (HostReadTerminal) and at the end (RestoreHost), and
-// wherever else the program may wait (HostFlushTerminal). What has been
-// committed counts as shown: a break request writes it out before the end.
+// The terminal's output queue: one update at most this long.
 constexpr size_t TerminalQueueCapacity = 16384;
 
-// Room for count bytes (at most the capacity) at the end of the queue; the
-// queue is written out first when it lacks it. The bytes placed there are
-// not shown until HostCommitTerminal.
-char* HostTerminalSpace(size_t count);
+struct Host {
+  // The process. start: the standard streams kept open and every signal
+  // handler installed, before anything is opened. writeAtEnd: a block of
+  // the program's own files, drained when a signal ends the run.
+  void (*start)();
+  void (*writeAtEnd)(OutputBlock& block);
+  void (*writeStandardOutput)(const char* bytes, size_t count);
+  void (*writeStandardError)(const char* bytes, size_t count);
+  void (*exit)(int status);
 
-// The count bytes placed at the last HostTerminalSpace are one whole update.
-void HostCommitTerminal(size_t count);
+  // The console. open fills info (false, with its failure, when there is
+  // no console; nothing has been changed then); charset is the locale's.
+  bool (*open)(TerminalInfo& info, const TerminalCharset& charset);
+  // A terminal takes bytes: room for count of them (at most the queue's
+  // capacity) at the end of its queue, then one whole update of count.
+  char* (*space)(size_t count);
+  void (*commit)(size_t count);
+  // A host of rows (a batch run) takes the screen's rows instead, as code
+  // page 866 cells, each as the cursor leaves it, and at the end the
+  // cursor's row (cursorRow), which goes out only when it shows anything;
+  // null for a terminal.
+  void (*takeRow)(const uint8_t* cells, size_t count, bool cursorRow);
+  // Everything queued goes out (before anything that may wait).
+  void (*flush)();
+  // Writes out the queue, then waits for key bytes; timeoutMs < 0 waits
+  // without limit. A count, or one of the Host* results above.
+  long (*read)(uint8_t* buffer, size_t capacity, int timeoutMs);
+  // Drops every key typed ahead and not yet read (Ctrl-Break does this).
+  void (*discardInput)();
+  // The end: the queue goes out and the terminal is as it was (autowrap on
+  // again); idempotent. A host of rows writes out its rows.
+  void (*restore)();
+};
 
-// Queues bytes as one update, or as several where they outgrow the queue;
-// the same on every host, over its space and commit.
-inline void HostWriteTerminal(const char* bytes, size_t count) {
+// The one choice of host, made at the program's start.
+void UseHost(const Host& host);
+const Host& CurrentHost();
+
+inline void HostWriteStandardOutput(const char* bytes, size_t count) {
+  CurrentHost().writeStandardOutput(bytes, count);
+}
+inline void HostWriteStandardError(const char* bytes, size_t count) {
+  CurrentHost().writeStandardError(bytes, count);
+}
+[[noreturn]] inline void HostExit(int status) {
+  CurrentHost().exit(status);
+  __builtin_trap();  // exit does not return
+}
+inline void RestoreHost() { CurrentHost().restore(); }
+
+// Queues bytes on a terminal as one update, or as several where they
+// outgrow the queue.
+inline void HostWriteTerminal(const Host& host, const char* bytes, size_t count) {
   while (count > 0) {
     size_t part = count < TerminalQueueCapacity ? count : TerminalQueueCapacity;
-    std::memcpy(HostTerminalSpace(part), bytes, part);
-    HostCommitTerminal(part);
+    std::memcpy(host.space(part), bytes, part);
+    host.commit(part);
     bytes += part;
     count -= part;
   }
 }
 
-// Writes out everything queued (a write that fails is dropped: the
-// terminal is gone and the run ends by its signal or its next read).
-void HostFlushTerminal();
-
-// Leaves the terminal's own margin behaviour out of the picture while the
-// program keeps its cursor (autowrap off), and back on at the end.
-void HostDisableAutowrap();
-
-// Writes out the queue, then waits for bytes from the terminal. timeoutMs
-// < 0 waits without limit.
-// Returns the count read, 0 when the time ran out, -1 when a break
-// arrived (breakPending is then set), or -2 when the terminal is gone.
-long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs);
-
-// Drops every key typed ahead and not yet read (Ctrl-Break does this).
-void HostDiscardTerminalInput();
-
-// Writes out the queue and puts back the terminal's settings (autowrap on
-// again); idempotent. The signal handlers stay until the process ends: a
-// late interrupt then only sets a flag nobody reads, a break request still
-// ends the run with 255, and a broken pipe cannot kill the run while the
-// error line is written.
-void RestoreHost();
-
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, before
-// the program opens anything else: otherwise the terminal or the data file
-// would take a free low number, and a closed standard output would receive
-// the error line on the terminal. Writing it into /dev/null is what a closed
-// standard output means: the line is dropped, the status is the code.
-void KeepStandardStreamsOpen();
-
-// Standard output and standard error, unbuffered; failures are ignored.
-void HostWriteStandardOutput(const char* bytes, size_t count);
-void HostWriteStandardError(const char* bytes, size_t count);
-
-[[noreturn]] void HostExit(int status);
+// The program's hosts (library mnk_host).
+extern const Host TerminalHost;
+extern const Host BatchHost;

@@ -2,14 +2,24 @@
 //
 // The program never lets the terminal decide where a byte lands: it keeps
 // its cursor here, the host turns the terminal's autowrap off, and the wrap
-// after the right column is a CR LF written by us. Every call puts the
-// terminal bytes of one update at `out` and returns their count; the caller
-// gives the room and writes them to the terminal.
+// after the right column is a CR LF written by us. The rules give one of
+// two outputs:
+// - a terminal's bytes: every call puts the terminal bytes of one update
+//   at `out` and returns their count; the caller gives the room and writes
+//   them to the terminal;
+// - rows of cells (a batch run, a screen of rows): the cursor's row is
+//   kept here as code page 866 cells and handed to takeRow as the cursor
+//   leaves it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "runtime/terminal/charset.h"
+
+// A screen of rows is this wide.
+constexpr int RowScreenColumns = 80;
+
+using RowSink = void (*)(const uint8_t* cells, size_t count, bool cursorRow);
 
 struct Screen {
   int columns = 80;  // the window: the terminal's size at start-up
@@ -22,6 +32,11 @@ struct Screen {
   // each charset the screen is given.
   const TerminalCharset* plainChecked = nullptr;
   bool plainAscii = false;
+  // A screen of rows: where they go (null for a terminal's screen), and
+  // the cursor's row, blank past rowEnd.
+  RowSink takeRow = nullptr;
+  int rowEnd = 0;
+  uint8_t cells[RowScreenColumns] = {};
 };
 
 // The most terminal bytes one shown byte can take: its glyph and a wrap.
@@ -49,3 +64,13 @@ size_t ScreenWriteByRules(Screen& screen, const uint8_t* bytes, size_t count, ch
 // Fills the window with blanks in the terminal's default colours and homes
 // the cursor.
 size_t ScreenClear(Screen& screen, char* out);
+
+// The same rules on a screen of rows: a row goes to takeRow as the cursor
+// goes down from it (LF, or the wrap after the right column).
+void ScreenWriteRows(Screen& screen, const uint8_t* bytes, size_t count);
+void ScreenWriteRowsByRules(Screen& screen, const uint8_t* bytes, size_t count);
+void ScreenClearRows(Screen& screen);
+
+// The end of a screen of rows: the cursor's row goes to takeRow as the
+// cursor row (its host writes it when it shows anything).
+void ScreenFinishRows(Screen& screen);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/numbers/format_number.h"
 #include "runtime/base/run_flags.h"
+#include "runtime/base/run_hooks.h"
+#include "runtime/numbers/format_number.h"
 
 namespace {
 // Past the capacity, room for the fixed-size stores of a field.
@@ -16,8 +17,6 @@ bool closed = false;
 
 void DiscardBytes(const uint8_t*, size_t) {}
 ConsoleSink sink = DiscardBytes;
-void LeaveBreakPending() {}
-void (*breakStop)() = LeaveBreakPending;
 
 void WriteOut() {
   if (streamLength > 0) sink(stream, streamLength);
@@ -27,7 +26,7 @@ void WriteOut() {
 // Every hand-over to the screen ends with the console's break test.
 void WriteOutAndTestBreak() {
   WriteOut();
-  if (breakPending) breakStop();
+  if (breakPending) runHooks.breakStop();
 }
 
 // Whole spans are copied; the stream is written out only when it is full
@@ -114,9 +113,7 @@ void EndWriteStatement() {
   WriteOutAndTestBreak();
 }
 
-void SetConsoleBreakStop(void (*stop)()) { breakStop = stop; }
-
-void ConsoleBreakStop() { breakStop(); }
+void ConsoleBreakStop() { runHooks.breakStop(); }
 
 void SetConsoleSink(ConsoleSink newSink) {
   sink = newSink;

@@ -50,9 +50,7 @@ void PutLineEnd();  // CR LF, then the stream is written out
 void EndWriteStatement();
 
 // What ends the run when the console finds a break pending (after a
-// hand-over of this stream, after a key is taken): the program's break stop,
-// installed at start-up. Without one the break is left pending.
-void SetConsoleBreakStop(void (*breakStop)());
+// hand-over of this stream, after a key is taken): runHooks.breakStop.
 void ConsoleBreakStop();
 
 // Where the stream's bytes go: the screen once the console is started.

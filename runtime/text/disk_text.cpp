@@ -18,23 +18,21 @@
 #include <vector>
 
 #include "runtime/base/run_flags.h"
+#include "runtime/base/run_hooks.h"
 
 namespace {
 std::vector<std::unique_ptr<uint8_t[]>> diskBuffers;  // by descriptor number
-void NothingToShow() {}
-void (*beforeWait)() = NothingToShow;
-void (*breakStop)() = NothingToShow;
 
 // The break test of a call on the file: before each refill (an endless
 // file never waits, so no interruption would tell) and after each call the
 // interrupt key broke off.
 void TestBreak() {
-  if (breakPending) breakStop();
+  if (breakPending) runHooks.breakStop();
 }
 
 size_t RefillFromDisk(TextSource& source) {
   ssize_t count;
-  beforeWait();  // a pipe or a slow device may keep the read waiting
+  runHooks.beforeWait();  // a pipe or a slow device may keep the read waiting
   TestBreak();
   for (;;) {
     count = ::read(source.fd, source.buffer, source.bufferSize);
@@ -95,7 +93,7 @@ uint16_t DosErrorCode(int error, DiskCall call) {
 void OpenDiskText(TextSource& source, const char* path) {
   source = TextSource{};
   source.lineFeedEndsLine = true;
-  beforeWait();  // opening a pipe waits for its writer
+  runHooks.beforeWait();  // opening a pipe waits for its writer
   int fd = OpenReadOnly(path);
   if (fd < 0) {
     pendingIoError = errno == ENOENT ? MissingCode(path) : DosErrorCode(errno, DiskCall::Open);
@@ -116,7 +114,3 @@ void OpenDiskText(TextSource& source, const char* path) {
   source.data = source.buffer;
   source.refill = RefillFromDisk;
 }
-
-void SetBeforeDiskWait(void (*hook)()) { beforeWait = hook; }
-
-void SetDiskBreakStop(void (*stop)()) { breakStop = stop; }

@@ -8,16 +8,11 @@
 // Bytes asked of the file at each refill.
 constexpr size_t DiskTextChunk = 64 * 1024;
 
-// Called before every call on the file that may wait (the open of a pipe,
-// a read of a slow device): the console installs its flush here, so the
-// question and its echo are on the screen before the wait.
-void SetBeforeDiskWait(void (*beforeWait)());
-
-// What ends the run when Ctrl-Break is pending while the file is opened or
-// read: a pipe without a writer, a device or an endless file would
-// otherwise hold the run with no way out from its terminal. The program's
-// break stop, installed at start-up; without one the break is left pending.
-void SetDiskBreakStop(void (*breakStop)());
+// Before every call on the file that may wait (the open of a pipe, a read
+// of a slow device) runHooks.beforeWait shows the question and its echo.
+// Ctrl-Break pending while the file is opened or read ends the run through
+// runHooks.breakStop: a pipe without a writer, a device or an endless file
+// would otherwise hold the run with no way out from its terminal.
 
 enum class DiskCall { Open, Read };
 

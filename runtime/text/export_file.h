@@ -1,10 +1,11 @@
 // An export file: text lines for other programs, written as they are made
-// and kept on every way out. Lines collect in one fixed block and go to the
-// file when it is full and whenever the run may wait; an end by a signal
-// writes the lines already whole through ExportFileLastWords, which the
-// program gives the host's ending paths.
+// and kept on every way out. Lines collect in one output block and go to
+// the file when it is full and whenever the run may wait; an end by a
+// signal writes the lines already whole (the host drains the block).
 #pragma once
 #include <cstddef>
+
+#include "runtime/text/output_block.h"
 
 // Creates or empties the file; returns 0, or the errno of the failure.
 int OpenExportFile(const char* path);
@@ -23,12 +24,5 @@ void FlushExportFile();
 // The errno of the first write the file refused, 0 while none was.
 int ExportFileError();
 
-// For the host's ending paths (async-signal-safe): whether the main flow is
-// writing the block now (an end is then only noted, and the flush ends the
-// run once its write is counted), and the last words: the whole lines not
-// yet written, as far as the file takes them within about a second.
-bool ExportFileBusy();
-void ExportFileLastWords();
-
-// Called between the writes of a flush: an end noted meanwhile comes now.
-void SetExportEndIfRequested(void (*endIfRequested)());
+// The block of lines, for the host's ending paths.
+OutputBlock& ExportFileBlock();

@@ -1,4 +1,4 @@
-// The host layer's functions over fakeHost. The output queue behaves as the
+// The scripted hosts' functions over fakeHost. The output queue behaves as the
 // real one: committed updates reach `shown` when it is full, before a wait
 // and at the end.
 #include "tests/fake_host/fake_host.h"
@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "runtime/base/run_flags.h"
-#include "runtime/terminal/host_batch.h"
 #include "runtime/terminal/terminal_sequences.h"
 
 FakeHost fakeHost;
@@ -23,63 +22,60 @@ bool AtInterrupt() { return fakeHost.keys[fakeHost.keysTaken] == '\x03'; }
 
 void ResetFakeHost() {
   fakeHost = FakeHost{};
+  UseHost(FakeTerminalHost);
   pendingIoError = 0;
   breakPending = false;
 }
 
-void InstallBreakRequestHandlers() {}
+namespace {
+void Start() {}
 
-// No signal ends a scripted run: the last words are never needed.
-void HostSetLastWords(LastWordsOf, LastWords) {}
+// No signal ends a scripted run: the blocks are never drained.
+void WriteAtEnd(OutputBlock&) {}
 
-void HostEndIfRequested() {}
-
-bool HostOpenTerminal(TerminalInfo& info) {
-  info = fakeHost.terminal;
-  if (fakeHost.openFails) return false;
-  fakeHost.opened = true;
-  fakeHost.restored = false;
-  return true;
-}
-
-char* HostTerminalSpace(size_t count) {
-  if (TerminalQueueCapacity - fakeHost.queued < count) HostFlushTerminal();
-  return queue + fakeHost.queued;
-}
-
-void HostCommitTerminal(size_t count) { fakeHost.queued += count; }
-
-void HostFlushTerminal() {
+void Flush() {
   fakeHost.shown.append(queue, fakeHost.queued);
   fakeHost.queued = 0;
 }
 
-void HostDisableAutowrap() {
-  fakeHost.autowrapOff = true;
-  HostWriteTerminal(AutowrapOffSequence, sizeof AutowrapOffSequence - 1);
+char* Space(size_t count) {
+  if (TerminalQueueCapacity - fakeHost.queued < count) Flush();
+  return queue + fakeHost.queued;
 }
 
-namespace {
+void Commit(size_t count) { fakeHost.queued += count; }
+
+bool Open(TerminalInfo& info, const TerminalCharset&) {
+  info = fakeHost.terminal;
+  if (fakeHost.openFails) return false;
+  fakeHost.opened = true;
+  fakeHost.restored = false;
+  fakeHost.autowrapOff = true;
+  std::memcpy(Space(AutowrapOffLength), AutowrapOffSequence, AutowrapOffLength);
+  Commit(AutowrapOffLength);
+  return true;
+}
+
 // A wait for keys; `atEnd` is what an untimed wait gets once they run out.
 long ReadKeys(uint8_t* buffer, size_t capacity, int timeoutMs, long atEnd) {
-  HostFlushTerminal();
+  Flush();
   fakeHost.reads++;
   for (;;) {
-    if (breakPending) return -1;
+    if (breakPending) return HostBreak;
     if (fakeHost.keysTaken == fakeHost.keys.size()) {
-      if (timeoutMs >= 0) return 0;
-      if (atEnd == -1) breakPending = true;
+      if (timeoutMs >= 0) return HostTimedOut;
+      if (atEnd == HostBreak) breakPending = true;
       return atEnd;
     }
     if (AtPause()) {
       fakeHost.keysTaken++;
-      if (timeoutMs >= 0) return 0;
+      if (timeoutMs >= 0) return HostTimedOut;
       continue;  // nobody was waiting for it
     }
     if (AtInterrupt()) {
       fakeHost.keysTaken++;
       breakPending = true;
-      return -1;
+      return HostBreak;
     }
     size_t n = 0;
     while (n < capacity && fakeHost.keysTaken < fakeHost.keys.size() && !AtPause() &&
@@ -88,54 +84,75 @@ long ReadKeys(uint8_t* buffer, size_t capacity, int timeoutMs, long atEnd) {
     return long(n);
   }
 }
-}  // namespace
 
-long HostReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
-  return ReadKeys(buffer, capacity, timeoutMs, fakeHost.goneAfterKeys ? -2 : -1);
+long ReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
+  return ReadKeys(buffer, capacity, timeoutMs, fakeHost.goneAfterKeys ? HostGone : HostBreak);
 }
 
-void HostDiscardTerminalInput() { fakeHost.keysTaken = fakeHost.keys.size(); }
+void DiscardInput() { fakeHost.keysTaken = fakeHost.keys.size(); }
 
-void RestoreHost() {
-  HostFlushTerminal();
+void Restore() {
+  Flush();
   if (fakeHost.autowrapOff) fakeHost.shown += AutowrapOnSequence;
   fakeHost.autowrapOff = false;
   fakeHost.restored = true;
 }
 
-void KeepStandardStreamsOpen() {}
-
-void HostWriteStandardOutput(const char* bytes, size_t count) {
+void WriteStandardOutput(const char* bytes, size_t count) {
   fakeHost.standardOutput.append(bytes, count);
 }
 
-void HostWriteStandardError(const char* bytes, size_t count) {
+void WriteStandardError(const char* bytes, size_t count) {
   fakeHost.standardError.append(bytes, count);
 }
 
-void HostExit(int status) { throw FakeHostExit{status}; }
+void Exit(int status) { throw FakeHostExit{status}; }
 
-// The batch host: the screen's bytes are kept as they come, in cells of
-// code page 866 (the rows' encoding is the real host's business); the keys
-// are the script's, each CR one Enter, and their end is the end of
-// standard input.
-void HostBatchStart(const TerminalCharset*) { fakeHost.batch = true; }
-
-char* HostBatchSpace(size_t count) { return HostTerminalSpace(count); }
-
-void HostBatchCommit(size_t count) { HostCommitTerminal(count); }
-
-void HostBatchClear() {}
-
-long HostBatchReadKeys(uint8_t* buffer, size_t capacity, int timeoutMs) {
-  return ReadKeys(buffer, capacity, timeoutMs, BatchInputEnded);
+// The batch host: the screen's rows are kept as they come, in cells of
+// code page 866 with an LF each (the rows' encoding is the real host's
+// business); the keys are the script's, each CR one Enter, and their end
+// is the end of standard input.
+bool OpenBatch(TerminalInfo& info, const TerminalCharset&) {
+  fakeHost.batch = true;
+  info = TerminalInfo{};
+  return true;
 }
 
-void HostBatchDiscardInput() { HostDiscardTerminalInput(); }
-
-void HostBatchFlush() { HostFlushTerminal(); }
-
-void HostBatchFinish() {
-  HostFlushTerminal();
-  fakeHost.batchFinished = true;
+void TakeRow(const uint8_t* cells, size_t count, bool cursorRow) {
+  if (cursorRow) fakeHost.batchFinished = true;
+  fakeHost.shown.append(reinterpret_cast<const char*>(cells), count);
+  fakeHost.shown += '\n';
 }
+
+long ReadBatchKeys(uint8_t* buffer, size_t capacity, int timeoutMs) {
+  return ReadKeys(buffer, capacity, timeoutMs, HostInputEnded);
+}
+
+void RestoreBatch() { fakeHost.restored = true; }
+}  // namespace
+
+const Host FakeTerminalHost = {
+    Start,   WriteAtEnd, WriteStandardOutput, WriteStandardError, Exit,    Open, Space, Commit,
+    nullptr, Flush,      ReadTerminal,        DiscardInput,       Restore,
+};
+
+const Host FakeBatchHost = {
+    Start,
+    WriteAtEnd,
+    WriteStandardOutput,
+    WriteStandardError,
+    Exit,
+    OpenBatch,
+    nullptr,
+    nullptr,
+    TakeRow,
+    Flush,
+    ReadBatchKeys,
+    DiscardInput,
+    RestoreBatch,
+};
+
+namespace {
+// A test that never resets the script still ends through the scripted host.
+const bool chosen = (UseHost(FakeTerminalHost), true);
+}  // namespace

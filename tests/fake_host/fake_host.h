@@ -1,5 +1,5 @@
-// A scripted host layer (host.h and host_batch.h) for the tests and the
-// fuzz targets: keys come from a string, the bytes meant for the terminal
+// The scripted hosts (a terminal's and a batch run's) for the tests and
+// the fuzz targets: keys come from a string, the bytes meant for the terminal
 // and the standard streams are kept, and the end of the process throws
 // FakeHostExit. Everything above the host layer (the console, the screen,
 // the key decoder, the line editor, the end sequence) runs as in the
@@ -39,10 +39,16 @@ struct FakeHost {
   bool autowrapOff = false;    // the program's autowrap-off is in force
   bool restored = false;       // the terminal's settings were put back
   bool batch = false;          // the batch host was started
-  bool batchFinished = false;  // and its last row written
+  bool batchFinished = false;  // and its cursor row handed over at the end
 };
 
 extern FakeHost fakeHost;
 
-// A new script: fakeHost is reset, the run's flags are cleared.
+// The scripted terminal and batch run; the terminal is the host in use
+// from the start.
+extern const Host FakeTerminalHost;
+extern const Host FakeBatchHost;
+
+// A new script: fakeHost is reset, the run's flags are cleared, and the
+// scripted terminal is the host.
 void ResetFakeHost();

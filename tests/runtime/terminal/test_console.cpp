@@ -169,7 +169,8 @@ TEST_F(ConsoleTest, BatchInputEndsAtAQuestionOrAtTheFinalWait) {
         "1\x7f"
         "2\r";
     int status = StatusOf([&] {
-      StartBatchConsole(EndProgram);
+      UseHost(FakeBatchHost);
+      StartConsole();
       SetConsoleQuestion(c.question);
       EXPECT_EQ(ReadLine(), "2\r\n");
       ReadLine();

@@ -1,0 +1,14 @@
+// The process, the same for every host of the program: its start, its
+// standard streams and its end.
+#pragma once
+#include <cstddef>
+
+// Keeps the standard streams open, installs every signal handler, and
+// lets an output block's write end the run that a signal noted meanwhile.
+void StartProcess();
+
+// Unbuffered; failures are ignored.
+void WriteStandardOutput(const char* bytes, size_t count);
+void WriteStandardError(const char* bytes, size_t count);
+
+void ExitProcess(int status);

@@ -1,0 +1,220 @@
+#include "runtime/terminal/host_signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/base/run_flags.h"
+
+namespace {
+int wakePipe[2] = {-1, -1};
+SignalTerminal terminal = {nullptr, nullptr};
+OutputBlock* queueBlock = nullptr;  // the terminal's queue, drained by release
+OutputBlock* endBlocks[2] = {};     // the table file, standard output
+int endBlockCount = 0;
+
+volatile sig_atomic_t breakRequested = false;
+volatile sig_atomic_t endSignal = 0;  // likewise a signal that ends the run
+volatile sig_atomic_t interrupted = false;
+
+// Set before the start it records: a handler that comes while the main flow
+// sets it moves the start by a moment only.
+volatile sig_atomic_t endWaitBegun = false;
+timespec endWaitStart;
+
+bool AnyBlockBusy() {
+  if (queueBlock && queueBlock->busy) return true;
+  for (int i = 0; i < endBlockCount; i++)
+    if (endBlocks[i]->busy) return true;
+  return false;
+}
+
+void WakeUp() {
+  if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
+}
+
+// The end's put-back: the terminal (its queue, its settings, autowrap),
+// then the program's files.
+void ReleaseAll() {
+  const timespec& start = EndWaitStart();
+  if (terminal.release) terminal.release(start);
+  terminal = {nullptr, nullptr};
+  for (int i = 0; i < endBlockCount; i++) BlockDrain(*endBlocks[i], start);
+}
+
+// The system's break request: the run ends, writing nothing of its own;
+// what the program had shown reaches the terminal if it can.
+[[noreturn]] void EndForBreakRequest() {
+  ReleaseAll();
+  _exit(255);
+}
+
+// Any other signal that ends a process: the terminal is put back, then the
+// signal's own default action ends it, so the parent sees that signal.
+[[noreturn]] void EndBySignal(int signal) {
+  ReleaseAll();
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: the default action ends the process
+}
+
+[[noreturn]] void EndAsNoted() {
+  if (endSignal != 0) EndBySignal(endSignal);
+  EndForBreakRequest();
+}
+
+void NoteEnd(volatile sig_atomic_t& request, int value) {
+  int saved = errno;
+  request = value;
+  WakeUp();
+  errno = saved;
+}
+
+void OnBreakRequest(int) {
+  if (!AnyBlockBusy()) EndForBreakRequest();
+  NoteEnd(breakRequested, true);
+}
+
+// The faults come back the moment the handler returns, and abort() follows
+// its signal with another: these end here, and a block being written is
+// left to the write (BlockDrain skips it).
+bool IsFault(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
+         signal == SIGABRT || signal == SIGTRAP || signal == SIGSYS;
+}
+
+void OnEndingSignal(int signal) {
+  if (!AnyBlockBusy() || IsFault(signal)) EndBySignal(signal);
+  NoteEnd(endSignal, signal);
+}
+
+void OnInterrupt(int) {
+  int saved = errno;
+  breakPending = true;
+  interrupted = true;
+  WakeUp();
+  errno = saved;
+}
+
+void SetAction(int signal, void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  // No handler runs inside another's put-back or take-over: the break
+  // request not inside the interrupt handler's write, a continue not inside
+  // the end's clean-up.
+  sigemptyset(&action.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&action.sa_mask, s);
+  sigaction(signal, &action, nullptr);
+}
+
+// No SA_RESTART: a waiting poll returns at once with EINTR (the file and
+// terminal calls retry on EINTR themselves).
+void Handle(int signal, void (*handler)(int)) { SetAction(signal, handler, 0); }
+
+// SIGTSTP from another program (the suspend key is disabled): the shell
+// gets its terminal back as it was, then the stop is the default one.
+void OnSuspend(int) {
+  int saved = errno;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (terminal.release) terminal.release(now);
+  SetAction(SIGTSTP, SIG_DFL, 0);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(SIGTSTP);  // stopped here, until SIGCONT
+  sigprocmask(SIG_BLOCK, &just, nullptr);
+  Handle(SIGTSTP, OnSuspend);
+  // Under a parent without job control the stop is not made (an orphaned
+  // process group): the run goes on at once, in its own mode.
+  if (terminal.take && !breakRequested && !endSignal) terminal.take();
+  errno = saved;
+}
+
+// After a stop (SIGTSTP, or SIGSTOP and the shell's fg) the shell has put
+// its own mode on the terminal: the program takes it again.
+void OnContinue(int) {
+  int saved = errno;
+  if (terminal.take && !breakRequested && !endSignal) terminal.take();
+  errno = saved;
+}
+
+// Room to handle a fault of the stack itself.
+alignas(16) char signalStack[64 * 1024];
+
+void HandleEndingSignals() {
+  stack_t stack = {};
+  stack.ss_sp = signalStack;
+  stack.ss_size = sizeof signalStack;
+  sigaltstack(&stack, nullptr);
+  int endings[] = {SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+                   SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM, SIGSTKFLT, SIGXCPU,
+                   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,    SIGSYS};
+  for (int signal : endings) SetAction(signal, OnEndingSignal, SA_ONSTACK);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; signal++)
+    SetAction(signal, OnEndingSignal, SA_ONSTACK);
+}
+}  // namespace
+
+void InstallSignalHandlers() {
+  Handle(SIGTERM, OnBreakRequest);
+  Handle(SIGHUP, OnBreakRequest);
+  signal(SIGPIPE, SIG_IGN);
+  HandleEndingSignals();
+}
+
+int OpenWakeUpPipe() {
+  if (wakePipe[0] >= 0) return 0;
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) return 0;
+  wakePipe[0] = wakePipe[1] = -1;
+  return errno;
+}
+
+int WakeUpFd() { return wakePipe[0]; }
+
+void DrainWakeUps() {
+  char drain[16];
+  while (read(wakePipe[0], drain, sizeof drain) > 0) {
+  }
+}
+
+void HandleInterrupt() { Handle(SIGINT, OnInterrupt); }
+
+void HandleTerminalSignals(const SignalTerminal& handlers) {
+  terminal = handlers;
+  HandleInterrupt();
+  Handle(SIGTSTP, OnSuspend);
+  Handle(SIGCONT, OnContinue);
+}
+
+void WriteBlockAtEnd(OutputBlock& block) {
+  for (int i = 0; i < endBlockCount; i++)
+    if (endBlocks[i] == &block) return;
+  endBlocks[endBlockCount++] = &block;
+}
+
+void SetQueueBlock(OutputBlock& queue) { queueBlock = &queue; }
+
+void EndIfNoted() {
+  if (breakRequested || endSignal) EndAsNoted();
+}
+
+bool Interrupted() { return interrupted; }
+
+const timespec& EndWaitStart() {
+  if (!endWaitBegun) {
+    clock_gettime(CLOCK_MONOTONIC, &endWaitStart);
+    endWaitBegun = true;
+  }
+  return endWaitStart;
+}

@@ -1,0 +1,55 @@
+// Every signal handler of the program, installed in one place, and the
+// wake-up pipe by which a handler wakes a waiting poll. Both hosts (the
+// terminal's and a batch run's) use it; only the terminal host registers a
+// terminal, whose mode the ending signals and job control put back and
+// take again.
+#pragma once
+#include <time.h>
+
+#include "runtime/text/output_block.h"
+
+// The operating system's break request (SIGTERM, SIGHUP) ends the run at
+// once with status 255; every other signal that ends a process (SIGQUIT,
+// SIGUSR1, SIGALRM, the real-time ones, ...) and the program's own faults
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) end it by that signal's
+// default action. Either way the terminal is put back first and the
+// committed output blocks are written as far as they are taken within the
+// final wait. SIGINT is Ctrl-Break: it sets breakPending and wakes the
+// wait. SIGTSTP puts the terminal back and stops; SIGCONT takes it again.
+// SIGPIPE is ignored.
+void InstallSignalHandlers();
+
+// Creates the wake-up pipe; 0, or the errno of the failure.
+int OpenWakeUpPipe();
+int WakeUpFd();  // its read end, for a poll
+void DrainWakeUps();
+
+// SIGINT is Ctrl-Break from here on.
+void HandleInterrupt();
+
+// The terminal while the program has it (Ctrl-Break with it). release puts it back (its queue
+// first, then the settings and autowrap) within the final wait from start;
+// take sets the program's mode again after a stop. Both async-signal-safe.
+struct SignalTerminal {
+  void (*release)(const timespec& start);
+  void (*take)();
+};
+void HandleTerminalSignals(const SignalTerminal& terminal);
+
+// A block drained at an end by a signal, after the terminal (the table
+// file is registered before standard output).
+void WriteBlockAtEnd(OutputBlock& block);
+
+// Whether the main flow is writing a block now: an ending signal is then
+// only noted, and ends the run once that write is counted.
+void SetQueueBlock(OutputBlock& queue);
+
+// Ends the run now if a signal noted an end while a block was written.
+void EndIfNoted();
+
+// Ctrl-Break came: from then on a wait for output has only the final wait.
+bool Interrupted();
+
+// The end's one final wait, started by the first that needs it: a signal
+// that comes on top of an end has only what is left of it.
+const timespec& EndWaitStart();

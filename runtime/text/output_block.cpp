@@ -1,0 +1,83 @@
+#include "runtime/text/output_block.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/base/elapsed_time.h"
+#include "runtime/base/run_hooks.h"
+
+namespace {
+// Within busy: the block starts again once everything is out.
+void RewindIfWritten(OutputBlock& block) {
+  if (block.written.load() != block.committed.load()) return;
+  block.committed = 0;
+  block.written = 0;
+}
+
+void EndBusy(OutputBlock& block) {
+  block.busy = false;
+  runHooks.endIfNoted();
+}
+
+// Async-signal-safe: waits for the descriptor to take more; false once the
+// wait that began at start is over.
+bool WaitBefore(int fd, const timespec& start) {
+  long left = FinalWaitMs - MsSince(start);
+  if (left <= 0) return false;
+  pollfd ready = {fd, POLLOUT, 0};
+  int n = poll(&ready, 1, int(left));
+  return n > 0 || (n < 0 && errno == EINTR);
+}
+}  // namespace
+
+void BlockStart(OutputBlock& block, char* bytes, size_t capacity, int fd) {
+  block.bytes = bytes;
+  block.capacity = capacity;
+  block.fd = fd;
+  block.committed = 0;
+  block.written = 0;
+  block.busy = false;
+}
+
+ssize_t BlockWriteOnce(OutputBlock& block) {
+  block.busy = true;
+  size_t done = block.written, held = block.committed;
+  ssize_t n = held > done ? ::write(block.fd, block.bytes + done, held - done) : 0;
+  int error = errno;
+  if (n > 0)
+    block.written = done + size_t(n);
+  else if (held > done && (n == 0 || (error != EINTR && error != EAGAIN)))
+    block.written = held;  // the descriptor is gone or refused: the rest is dropped
+  RewindIfWritten(block);
+  EndBusy(block);
+  errno = error;
+  return n;
+}
+
+void BlockDrop(OutputBlock& block) {
+  block.busy = true;
+  block.written = block.committed.load();
+  RewindIfWritten(block);
+  EndBusy(block);
+}
+
+void BlockDrain(OutputBlock& block, const timespec& start) {
+  if (block.fd < 0 || block.busy) return;
+  block.busy = true;
+  int flags = fcntl(block.fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(block.fd, F_SETFL, flags | O_NONBLOCK);
+  while (block.written < block.committed) {
+    ssize_t n = ::write(block.fd, block.bytes + block.written, block.committed - block.written);
+    if (n > 0)
+      block.written += size_t(n);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      break;
+    else if (errno == EAGAIN && !WaitBefore(block.fd, start))
+      break;
+  }
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(block.fd, F_SETFL, flags);
+  block.busy = false;
+}
