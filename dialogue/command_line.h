@@ -1,5 +1,5 @@
 // The command line: options for scripts and other programs. Without any
-// argument the run is the dialogue on the terminal, as it always was.
+// argument the run is the dialogue on the terminal.
 #pragma once
 
 struct RunOptions {

@@ -34,21 +34,35 @@ const char* const HostNames[] = {
     "\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt",  // данные.txt
     "\xD0\x94\xD0\x90\xD0\x9D\xD0\x9D\xD0\xAB\xD0\x95.TXT",  // ДАННЫЕ.TXT
     "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.Txt",  // Данные.Txt
-    "\xA4\xA0\xAD\xAD\xEB\xA5.txt",                              // code page 866
+    "\xA4\xA0\xAD\xAD\xEB\xA5.txt",                          // code page 866
 };
 
 bool KnownStatus(int status) {
   switch (status) {
-    case 0: case 2: case 3: case 4: case 5: case 106: case 200: case 201: case 205: case 207: case 255:
-      return true;
-    default:
-      return false;
+    case 0:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 106:
+    case 200:
+    case 201:
+    case 205:
+    case 207:
+    case 255: return true;
+    default: return false;
   }
 }
 
+// One escape sequence each of those the program writes, for a check of
+// the terminal's bytes.
+constexpr std::string_view TerminalSequences[] = {"\x1b[m", "\x1b[H", "\x1b[2J",
+                                                  AutowrapOffSequence, AutowrapOnSequence};
+
 // Every ESC on the terminal begins one of the sequences the program writes.
 bool OnlyKnownSequences(std::string_view shown) {
-  for (size_t at = shown.find('\x1b'); at != std::string_view::npos; at = shown.find('\x1b', at + 1)) {
+  for (size_t at = shown.find('\x1b'); at != std::string_view::npos;
+       at = shown.find('\x1b', at + 1)) {
     std::string_view rest = shown.substr(at);
     bool known = false;
     for (std::string_view sequence : TerminalSequences) known = known || rest.starts_with(sequence);
@@ -60,7 +74,8 @@ bool OnlyKnownSequences(std::string_view shown) {
 // "^C" CR LF, as the screen shows it: either byte may fill the right column,
 // and the cursor then wraps to the next row before what follows.
 bool EndsWithBreakMark(std::string_view screen) {
-  return screen.ends_with("^C\r\n") || screen.ends_with("^C\r\n\r\n") || screen.ends_with("^\r\nC\r\n");
+  return screen.ends_with("^C\r\n") || screen.ends_with("^C\r\n\r\n") ||
+         screen.ends_with("^\r\nC\r\n");
 }
 
 void CheckMessage(const std::string& message, int status) {
@@ -101,7 +116,8 @@ void CloseDataFile() {
   if (stat(dataPath.c_str(), &file) != 0) return;
   for (int fd = 3; fd < 256; fd++) {
     struct stat open;
-    if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino) close(fd);
+    if (fstat(fd, &open) == 0 && open.st_dev == file.st_dev && open.st_ino == file.st_ino)
+      close(fd);
   }
 }
 }  // namespace

@@ -52,7 +52,15 @@ size_t EncodeRow(const uint8_t* cells, size_t count) {
   if (BlockRoom(output) < RowBytesMax) WriteOutput(false);
   char* start = BlockSpace(output);
   char* out = start;
-  for (size_t i = 0; i < count; i++) {
+  size_t i = 0;
+  uint64_t word;
+  // Most rows are plain: they go out eight bytes at a time.
+  for (; plainAscii && i + 8 <= count && (std::memcpy(&word, cells + i, 8), AllPlain(word));
+       i += 8) {
+    std::memcpy(out, &word, 8);
+    out += 8;
+  }
+  for (; i < count; i++) {
     uint8_t cell = cells[i];
     if (plainAscii && IsPlainByte(cell)) {  // most cells: the byte itself
       *out++ = char(cell);

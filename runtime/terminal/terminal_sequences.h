@@ -3,7 +3,7 @@
 // printable characters, and the byte rules (screen.h) write only BEL, BS,
 // CR and LF of the control characters.
 #pragma once
-#include <string_view>
+#include <cstddef>
 
 // Clearing the window (ScreenClear): the default colours, since erasing
 // fills with the current background; the cursor home; the whole window
@@ -16,7 +16,3 @@ inline constexpr char AutowrapOffSequence[] = "\x1b[?7l";
 inline constexpr size_t AutowrapOffLength = sizeof AutowrapOffSequence - 1;
 inline constexpr char AutowrapOnSequence[] = "\x1b[?7h";
 inline constexpr size_t AutowrapOnLength = sizeof AutowrapOnSequence - 1;
-
-// One escape sequence each, for a check of the terminal's bytes.
-inline constexpr std::string_view TerminalSequences[] = {"\x1b[m", "\x1b[H", "\x1b[2J",
-                                                         AutowrapOffSequence, AutowrapOnSequence};
