@@ -1,5 +1,6 @@
-// Catching a stop of the number layer inside a test of that layer alone:
-// the installed handler throws, with the code and the location.
+// Catching a stop inside a test: where a stop would end the process, the
+// test's handler throws Stopped with the status instead. This part needs the
+// number library alone; stop_capture.h adds the end sequence on top.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,33 +8,45 @@
 
 #include "runtime/numbers/arithmetic.h"
 
-struct NumberStopped {
-  uint16_t code;
-  uint32_t location;
+struct Stopped {
+  int status;
 };
 
-inline NumberStopped& LastNumberStop() {
-  static NumberStopped last;
-  return last;
-}
-
-// Runs `body`; returns the code it stopped with, or -1 when it returned.
+// Runs `body`; returns the status it stopped with, or -1 when it returned.
 template <typename Body>
-int StatusOf(Body&& body) {
-  SetNumberStopHandler([](uint16_t code, uint32_t location) {
-    LastNumberStop() = {code, location};
-    throw NumberStopped{code, location};
-  });
-  LastNumberStop() = {};
+int CaughtStatus(Body&& body) {
   try {
     body();
-  } catch (const NumberStopped& stop) {
-    return stop.code;
+  } catch (const Stopped& stop) {
+    return stop.status;
   }
   return -1;
 }
 
+struct RaisedStop {
+  uint16_t code;
+  uint32_t location;
+};
+
+// The last stop the number library raised under NumberStopTest::StatusOf.
+inline RaisedStop& LastNumberStop() {
+  static RaisedStop last;
+  return last;
+}
+
+// A fixture for tests of the number library: arithmetic set up; StatusOf
+// gives the code a number stop in its body is raised with.
 class NumberStopTest : public ::testing::Test {
  protected:
   void SetUp() override { InitArithmetic(); }
+
+  template <typename Body>
+  static int StatusOf(Body&& body) {
+    SetNumberStopHandler([](uint16_t code, uint32_t location) {
+      LastNumberStop() = {code, location};
+      throw Stopped{code};
+    });
+    LastNumberStop() = {};
+    return CaughtStatus(body);
+  }
 };

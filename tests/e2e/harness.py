@@ -96,6 +96,18 @@ class Terminal:
         self.type(text)
         self.press("Enter")
 
+    def finish_typical_table(self):
+        """Answers the table's questions of the typical run, bounds "0 2" and
+        step 1, each once it is asked; waits for the table's last row, ends
+        the run with Enter and gives its exit status."""
+        self.wait_for("Границы Х:")
+        self.line("0 2")
+        self.wait_for("Шаг Х:")
+        self.line("1")
+        self.wait_for("    2.0000    5.0000")
+        self.press("Enter")
+        return self.wait_exit()
+
     # Looking ----------------------------------------------------------
     def screen(self):
         """The pane's rows as a person sees them, trailing blanks dropped."""

@@ -8,9 +8,11 @@ screen image: the run gives the bytes written to the terminal, the bytes of
 standard output, the exit status and the terminal's settings before and
 after. A run takes a few milliseconds.
 """
+import contextlib
 import fcntl
 import os
 import select
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -190,6 +192,41 @@ def drive_with(data, name=DATA_NAME):
         with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
     return directory
+
+
+@contextlib.contextmanager
+def temporary_drive(data, name=DATA_NAME):
+    """A drive_with directory for the length of the with block."""
+    directory = drive_with(data, name)
+    try:
+        yield directory
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def largest_table(data):
+    """The program on a fresh pseudo-terminal (start_on_terminal), drive C:
+    holding data, asked for the largest table of the first degree (32767
+    rows, x from 0 by 1), with what the terminal showed read up to the
+    table's tenth row. Gives the process, the terminal's master and slave
+    sides, its settings from before the program and the bytes written so
+    far (a bytearray to collect more into). On leaving, a program still
+    running is killed, the terminal closed and the drive removed."""
+    with temporary_drive(data) as drive:
+        env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive}
+        process, master, slave, before = start_on_terminal([os.path.abspath(mnk.BINARY)], env)
+        written = bytearray()
+        try:
+            read_until(master, written, "Количество переменных :".encode())
+            os.write(master, b"3 1\r0 32766\r1\r")
+            read_until(master, written, b"    9.0000   19.0000")
+            yield process, master, slave, before, written
+        finally:
+            if process.poll() is None:
+                process.kill()
+            os.close(master)
+            os.close(slave)
 
 
 def message(code):

@@ -10,21 +10,8 @@ import unittest
 import batch
 import mnk
 from batch import run
+from mnk import TYPICAL_ROWS
 
-TYPICAL_ROWS = [
-    "МНК",
-    "Количество переменных :3",
-    "Степень полинома (1<=m<=2):1",
-    "Коэффициенты полинома 1 степени:",
-    "    1.0000    2.0000",
-    "Границы Х:",
-    "0 2",
-    "Шаг Х:",
-    "1",
-    "    0.0000    1.0000",
-    "    1.0000    3.0000",
-    "    2.0000    5.0000",
-]
 ERROR_LINE = r"Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}!"
 
 

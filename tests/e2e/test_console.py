@@ -433,14 +433,7 @@ def break_request_mid_table(sig):
     after the first rows, so the program waits in a write; holds it there,
     empties the terminal and sends the request. Gives the exit status, the
     bytes written to the terminal and whether its settings are as before."""
-    drive = ptyrun.drive_with(TYPICAL)
-    env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive}
-    process, master, slave, before = ptyrun.start_on_terminal([os.path.abspath(BINARY)], env)
-    written = bytearray()
-    try:
-        ptyrun.read_until(master, written, COUNT.encode())
-        os.write(master, b"3 1\r0 32766\r1\r")
-        ptyrun.read_until(master, written, b"    9.0000   19.0000")
+    with ptyrun.largest_table(TYPICAL) as (process, master, slave, before, written):
         time.sleep(0.3)  # the terminal is full: the program waits in a write
         os.kill(process.pid, signal.SIGSTOP)
         ptyrun._drain(master, written)
@@ -453,12 +446,6 @@ def break_request_mid_table(sig):
         status = process.wait(timeout=1)
         ptyrun._drain(master, written)
         return status, bytes(written), termios.tcgetattr(master) == before
-    finally:
-        if process.poll() is None:
-            process.kill()
-        os.close(master)
-        os.close(slave)
-        shutil.rmtree(drive)
 
 
 class WaysOut(unittest.TestCase):
@@ -498,14 +485,9 @@ class WaysOut(unittest.TestCase):
                 self.assertTrue(t.settings_unchanged())
 
     def test_no_controlling_terminal(self):
-        drive = tempfile.mkdtemp(prefix="mnk-e2e-")
-        try:
-            with open(os.path.join(drive, "данные.txt"), "wb") as f:
-                f.write(TYPICAL)
+        with ptyrun.temporary_drive(TYPICAL) as drive:
             run = subprocess.run([os.path.abspath(BINARY)], cwd=drive, start_new_session=True,
                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=10)
-        finally:
-            shutil.rmtree(drive)
         self.assertEqual(run.returncode, 1)
         self.assertEqual(run.stdout, b"")
         self.assertEqual(run.stderr,

@@ -6,6 +6,7 @@ import unittest
 
 import ptyrun
 from harness import Terminal, crlf
+from mnk import TYPICAL_ROWS
 
 TYPICAL = crlf("0 1", "1 3", "2 5")
 
@@ -23,28 +24,8 @@ class TypicalRun(unittest.TestCase):
             t.line("3")
             t.wait_for("(1<=m<=2):")
             t.line("1")
-            t.wait_for("Границы Х:")
-            t.line("0 2")
-            t.wait_for("Шаг Х:")
-            t.line("1")
-            t.wait_for("    2.0000    5.0000")
-            t.press("Enter")
-            self.assertEqual(t.wait_exit(), 0)
-            self.assertEqual(t.screen()[:13], [
-                "МНК",
-                "Количество переменных :3",
-                "Степень полинома (1<=m<=2):1",
-                "Коэффициенты полинома 1 степени:",
-                "    1.0000    2.0000",
-                "Границы Х:",
-                "0 2",
-                "Шаг Х:",
-                "1",
-                "    0.0000    1.0000",
-                "    1.0000    3.0000",
-                "    2.0000    5.0000",
-                "",
-            ])
+            self.assertEqual(t.finish_typical_table(), 0)
+            self.assertEqual(t.screen()[:13], TYPICAL_ROWS + [""])
             self.assertEqual(t.stdout(), b"")
             self.assertTrue(t.settings_unchanged())
 

@@ -155,14 +155,7 @@ def slow_terminal_run(sig, resume_after):
     reads again resume_after seconds later (None: never, it is closed after
     two seconds). Gives the status, the bytes the terminal took, whether its
     settings are as before, and the seconds from the signal to the end."""
-    drive = ptyrun.drive_with(TYPICAL)
-    env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive}
-    process, master, slave, before = ptyrun.start_on_terminal([os.path.abspath(BINARY)], env)
-    written = bytearray()
-    try:
-        ptyrun.read_until(master, written, COUNT.encode())
-        os.write(master, b"3 1\r0 32766\r1\r")
-        ptyrun.read_until(master, written, b"    9.0000   19.0000")
+    with ptyrun.largest_table(TYPICAL) as (process, master, slave, before, written):
         wait_until_full(master, slave, written)  # the program waits for it
         sent = time.monotonic()
         process.send_signal(sig)
@@ -181,14 +174,6 @@ def slow_terminal_run(sig, resume_after):
                 break
         status = process.wait(timeout=1)
         return status, bytes(written), termios.tcgetattr(master) == before, (ended or sent) - sent
-    finally:
-        if process.poll() is None:
-            process.kill()
-        os.close(master)
-        os.close(slave)
-        for name in os.listdir(drive):
-            os.unlink(os.path.join(drive, name))
-        os.rmdir(drive)
 
 
 def wait_until_full(master, slave, written):

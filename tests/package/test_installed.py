@@ -4,12 +4,11 @@ drive C: named by MNK_DRIVE_C, and the error line of a missing file.
 
 Kept out of tests/e2e: it checks an installed package, not the build tree."""
 import os
-import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import ptyrun  # noqa: E402
 from harness import Terminal  # noqa: E402
 
 LF_DATA = b"0 1\n1 3\n2 5 last point\n"
@@ -18,13 +17,7 @@ LF_DATA = b"0 1\n1 3\n2 5 last point\n"
 def whole_run(t):
     t.wait_for("Количество переменных :")
     t.line("3 1")
-    t.wait_for("Границы Х:")
-    t.line("0 2")
-    t.wait_for("Шаг Х:")
-    t.line("1")
-    t.wait_for("    2.0000    5.0000")
-    t.press("Enter")
-    return t.wait_exit()
+    return t.finish_typical_table()
 
 
 class InstalledProgram(unittest.TestCase):
@@ -43,14 +36,9 @@ class InstalledProgram(unittest.TestCase):
             self.assertTrue(t.settings_unchanged())
 
     def test_drive_c_from_environment_and_case_of_name(self):
-        drive = tempfile.mkdtemp(prefix="mnk-drive-")
-        try:
-            with open(os.path.join(drive, "ДАННЫЕ.TXT"), "wb") as f:
-                f.write(LF_DATA)
-            with Terminal(None, env={"MNK_DRIVE_C": drive}) as t:
-                self.assertEqual(whole_run(t), 0)
-        finally:
-            shutil.rmtree(drive)
+        with ptyrun.temporary_drive(LF_DATA, "ДАННЫЕ.TXT") as drive, \
+                Terminal(None, env={"MNK_DRIVE_C": drive}) as t:
+            self.assertEqual(whole_run(t), 0)
 
     def test_missing_data_file(self):
         with Terminal(None) as t:
