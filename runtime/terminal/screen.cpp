@@ -114,20 +114,25 @@ size_t CopyPlainRun(const Screen& screen, const uint8_t* bytes, size_t count, ui
 // A plain row: bytes 20-7E that end before the right column, then CR LF.
 // Its text needs no rule but the line feed at its end: the glyphs are the
 // bytes, nothing wraps. Returns the length of its text, or -1 when it is
-// not one.
-long PlainRowText(Screen& screen, const uint8_t* bytes, size_t count) {
+// not one; its bytes are copied to `to` (when given) while they are
+// checked.
+long PlainRowText(const Screen& screen, const uint8_t* bytes, size_t count, char* to) {
   if (count < 2 || bytes[count - 2] != '\r' || bytes[count - 1] != '\n') return -1;
   size_t text = count - 2;
   if (long(text) >= long(screen.columns) - long(screen.column)) return -1;
   if (text < 8) {
-    for (size_t n = 0; n < text; n++)
+    for (size_t n = 0; n < text; n++) {
       if (!IsPlainByte(bytes[n])) return -1;
+      if (to) to[n] = char(bytes[n]);
+    }
     return long(text);
   }
   // Whole words, the last one overlapping the one before it.
   for (size_t n = 0;; n += 8) {
     if (n + 8 > text) n = text - 8;
-    if (!AllPlain(Load8(bytes + n))) return -1;
+    uint64_t word = Load8(bytes + n);
+    if (!AllPlain(word)) return -1;
+    if (to) std::memcpy(to + n, &word, 8);
     if (n + 8 == text) return long(text);
   }
 }
@@ -135,11 +140,12 @@ long PlainRowText(Screen& screen, const uint8_t* bytes, size_t count) {
 
 size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
   if (!PlainAscii(screen)) return ScreenWriteByRules(screen, bytes, count, out);
-  long text = PlainRowText(screen, bytes, count);
+  long text = PlainRowText(screen, bytes, count, out);
   if (text < 0) return ScreenWriteByRules(screen, bytes, count, out);
   // Its terminal bytes are its own: CR goes to the left column and LF down
   // or, in the bottom row, scrolls.
-  std::memcpy(out, bytes, count);
+  out[text] = '\r';
+  out[text + 1] = '\n';
   screen.column = 0;
   if (screen.row < screen.rows - 1) screen.row++;
   return count;
@@ -173,7 +179,8 @@ size_t ScreenClear(Screen& screen, char* out) {
 void ScreenWriteRows(Screen& screen, const uint8_t* bytes, size_t count) {
   // A plain row on a blank cursor row is its own cells: it goes out as it
   // is, with no copy.
-  long text = screen.column == 0 && screen.rowEnd == 0 ? PlainRowText(screen, bytes, count) : -1;
+  long text =
+      screen.column == 0 && screen.rowEnd == 0 ? PlainRowText(screen, bytes, count, nullptr) : -1;
   if (text < 0) return ScreenWriteRowsByRules(screen, bytes, count);
   screen.takeRow(bytes, size_t(text), false);
   if (screen.row < screen.rows - 1) screen.row++;
