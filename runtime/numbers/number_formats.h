@@ -55,13 +55,15 @@ constexpr int FieldOf(int lowestBitExponent) { return lowestBitExponent + Extend
 // The one unpacked form of an extended value: a finite one is
 // significand * 2^exponent, with its sign. Built by Unpack from the bits,
 // or directly as {significand, exponent} for a positive finite value.
-enum class ExtendedKind { Zero, Finite, Infinite, NaN, Unsupported };
+enum class ExtendedKind : uint8_t { Zero, Finite, Infinite, NaN, Unsupported };
+// Sixteen bytes, so that it travels in two registers.
 struct Unpacked {
   uint64_t significand;
   int exponent;  // of the significand's lowest bit
   bool negative = false;
   ExtendedKind kind = ExtendedKind::Finite;
 };
+static_assert(sizeof(Unpacked) == 16);
 
 // An unnormal (a nonzero field with the integer bit clear) and a pseudo-NaN
 // or pseudo-infinity (field 0x7FFF, integer bit clear) are unsupported.

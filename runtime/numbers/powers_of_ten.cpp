@@ -14,7 +14,7 @@
 // 5. Apply: v times the factor, or over it, one rounding more.
 #include "runtime/numbers/powers_of_ten.h"
 
-#include "runtime/numbers/soft_round.h"
+#include "runtime/numbers/wide_division.h"
 
 #if MNK_SOFT_EXTENDED
 #define MNK_POWER(significand, exponent) \
@@ -81,16 +81,50 @@ Ext ScaleByPowerOfTen(Ext v, int16_t e16) {
   return e > 0 ? MaskedMultiply(v, p) : MaskedDivide(v, p);
 }
 
-// The integer form. An extended multiplication or division of normal
-// operands whose result stays normal gives the exact result rounded to 64
-// bits, ties to even, and that is what the integer operations' own
-// MultiplyFinite and DivideFinite compute, without a floating-point
-// instruction. The factors are those of steps Exact part and Rounded
-// factors, built with the same rounded products (a table, made at compile
-// time by the very multiplication used at run time). Results are within
-// 10^-64 .. 2^64 * 10^63 of 1 for the callers' operands, far inside the
-// normal range: no overflow, no underflow, so nothing else can differ.
+// The integer form. An extended multiplication or division of normal operands
+// whose result stays normal gives the exact result rounded to 64 bits, ties
+// to even. Here the exact result is at hand: a 64 x 64-bit product is exact
+// in 128 bits, and a quotient is exact as 64 bits with its remainder. So
+// rounding it the same way gives the same bits. These are the integer
+// operations' MultiplyFinite and DivideFinite cut down to normal operands
+// and results: no subnormal or overflow path, one division instead of two,
+// which keeps number reading and writing about twice as fast. The factors
+// are those of steps Exact part and Rounded factors, built with the same
+// rounded products (a table, made at compile time by the very
+// multiplication used at run time). Results are within 10^-64 .. 2^64 *
+// 10^63 of 1 for the callers' operands, far inside the normal range: no
+// overflow, no underflow, so nothing else can differ.
 namespace {
+// kept, with the dropped bits left-aligned in `rest`, rounded; a carry out
+// of 64 bits leaves 2^63 and raises the exponent.
+constexpr Unpacked Rounded(uint64_t kept, uint64_t rest, int exponent) {
+  if (RoundsUpHalfEven(kept, rest) && ++kept == 0) return {IntegerBit, exponent + 1};
+  return {kept, exponent};
+}
+
+constexpr Unpacked MultiplyRounded(Unpacked a, Unpacked b) {
+  Uint128 p = static_cast<Uint128>(a.significand) * b.significand;
+  int shift = (p >> 127) ? 64 : 63;  // p >= 2^126: 64 bits from the top one
+  return Rounded(static_cast<uint64_t>(p >> shift), static_cast<uint64_t>(p) << (64 - shift),
+                 a.exponent + b.exponent + shift);
+}
+
+Unpacked DivideRounded(Unpacked a, Unpacked b) {
+  // a * 2^s / b with s = 64 or 63, so that the quotient has exactly 64 bits
+  // (both significands lie in [2^63, 2^64)), and the dividend's high half
+  // stays below the divisor.
+  uint64_t high = a.significand, low = 0;
+  int s = 64;
+  if (a.significand >= b.significand) high = a.significand >> 1, low = a.significand << 63, s = 63;
+  uint64_t r;
+  uint64_t q = DivideWide(high, low, b.significand, r);
+  // The remainder against half the divisor: above, a tie, or below.
+  uint64_t rest = r > b.significand - r    ? IntegerBit + 1
+                  : r == b.significand - r ? IntegerBit
+                                           : r != 0;
+  return Rounded(q, rest, a.exponent - b.exponent - s);
+}
+
 // The same constants as PowersOfTen.big[0..2]; the tests hold them equal.
 constexpr Unpacked T8{0xBEBC200000000000, -37}, T16{0x8E1BC9BF04000000, -10},
     T32{0x9DC5ADA82B70B59E, 43};
@@ -108,9 +142,8 @@ constexpr FactorTable Factors = [] {
   const Unpacked big[3] = {T8, T16, T32};
   for (int n = 0; n <= FieldScaleLimit; n++) {
     Unpacked p = UnpackedInteger(small[n % 8]);
-    unsigned dropped = 0;
     for (int k = 0; k < 3; k++)
-      if ((n / 8) >> k & 1) p = Unpack(soft::MultiplyFinite(p, big[k], dropped));
+      if ((n / 8) >> k & 1) p = MultiplyRounded(p, big[k]);
     t.p[n] = p;
   }
   return t;
@@ -121,7 +154,5 @@ Unpacked ScaleFactor(int n) { return Factors.p[n]; }
 
 Unpacked ScaleFields(Unpacked v, int e) {
   if (e == 0) return v;  // step None
-  unsigned dropped = 0;
-  return Unpack(e > 0 ? soft::MultiplyFinite(v, Factors.p[e], dropped)
-                      : soft::DivideFinite(v, Factors.p[-e], dropped));
+  return e > 0 ? MultiplyRounded(v, Factors.p[e]) : DivideRounded(v, Factors.p[-e]);
 }
