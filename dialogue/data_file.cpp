@@ -18,9 +18,9 @@ void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
   dataFileName = DataFileLiteral;
   OpenDiskText(dataFile, dataFilePath ? dataFilePath : HostPathOfDriveC(dataFileName).c_str());
   CheckIoError();
-  // 2. With no points asked for, nothing is read.
-  // 3. x, then y and the rest of its line, each statement checked. The
-  //    arrays end at index 8: reading further is refused.
+  // 2. x, then y and the rest of its line, each statement checked, for the
+  //    indices 0 to lastIndex: with no points asked for, none. The arrays
+  //    end at index 8: reading further is refused.
   for (int i = 0; i <= lastIndex; i++) {
     if (i == PointCapacity) ErrorStop(201, CodeLocationHere());
     xs[i] = ExtendedToReal48(ReadReal(dataFile));
@@ -29,5 +29,5 @@ void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
     SkipToLineEnd(dataFile);
     CheckIoError();
   }
-  // 4. The file stays open until the process ends.
+  // 3. No close: the file stays open until the process ends.
 }

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "runtime/base/code_location.h"
-#include "runtime/numbers/extended_bits.h"
+#include "runtime/numbers/number_formats.h"
 
 // Where a fault of the number layer (205, 207, 200) ends the run. The number
 // layer links with nothing else of the program: the program installs its

@@ -23,22 +23,22 @@ inline void InitArithmetic() {}
 // Stops with 207, 200 or 205 by the priority of the faults in `status`.
 [[noreturn, gnu::cold]] void ArithmeticFault(unsigned status, uint32_t location);
 
-#define MNK_SOFT_OP(operation, a, b)                                                           \
-  ({                                                                                           \
-    unsigned flags_ = 0;                                                                       \
-    ExtendedBits r_ = operation(a.bits, b.bits, flags_);                                       \
-    if (__builtin_expect(flags_ & FpStopMask, 0)) ArithmeticFault(flags_, CodeLocationHere()); \
-    Ext{r_};                                                                                   \
-  })
+// The operator `op`, the integer operation `operation` with its check. A
+// macro writes the four functions; each is always inlined, so that each use
+// has its own check and so its own location.
+#define MNK_SOFT_OPERATOR(op, operation)                                                     \
+  [[gnu::always_inline]] inline Ext operator op(Ext a, Ext b) {                              \
+    unsigned flags = 0;                                                                      \
+    ExtendedBits r = operation(a.bits, b.bits, flags);                                       \
+    if (__builtin_expect(flags & FpStopMask, 0)) ArithmeticFault(flags, CodeLocationHere()); \
+    return Ext{r};                                                                           \
+  }
 
-[[gnu::always_inline]] inline Ext operator+(Ext a, Ext b) { return MNK_SOFT_OP(SoftAdd, a, b); }
-[[gnu::always_inline]] inline Ext operator-(Ext a, Ext b) {
-  return MNK_SOFT_OP(SoftSubtract, a, b);
-}
-[[gnu::always_inline]] inline Ext operator*(Ext a, Ext b) {
-  return MNK_SOFT_OP(SoftMultiply, a, b);
-}
-[[gnu::always_inline]] inline Ext operator/(Ext a, Ext b) { return MNK_SOFT_OP(SoftDivide, a, b); }
+MNK_SOFT_OPERATOR(+, SoftAdd)
+MNK_SOFT_OPERATOR(-, SoftSubtract)
+MNK_SOFT_OPERATOR(*, SoftMultiply)
+MNK_SOFT_OPERATOR(/, SoftDivide)
+#undef MNK_SOFT_OPERATOR
 
 // The masked operations of number reading and writing: an overflow leaves
 // an infinity, and no fault stops the program.
@@ -55,18 +55,18 @@ inline Ext MaskedDivide(Ext a, Ext b) {
   return Ext{SoftDivide(a.bits, b.bits, dropped)};
 }
 inline Ext Negated(Ext a) {
-  return Ext{{a.bits.significand, static_cast<uint16_t>(a.bits.signAndExponent ^ 0x8000)}};
+  return Ext{{a.bits.significand, SignAndField(!a.bits.Negative(), a.bits.Field())}};
 }
 inline Ext Magnitude(Ext a) {
-  return Ext{{a.bits.significand, static_cast<uint16_t>(a.bits.signAndExponent & 0x7FFF)}};
+  return Ext{{a.bits.significand, SignAndField(false, a.bits.Field())}};
 }
 inline bool IsInfinite(Ext a) {
-  return (a.bits.signAndExponent & 0x7FFF) == 0x7FFF && a.bits.significand == uint64_t(1) << 63;
+  return a.bits.Field() == ExtendedMaxField && a.bits.significand == IntegerBit;
 }
 // a >= b for non-negative a and b (a NaN compares false), as the fields
 // order the magnitudes.
 inline bool GreaterOrEqual(Ext a, Ext b) {
-  bool aNaN = (a.bits.signAndExponent & 0x7FFF) == 0x7FFF && a.bits.significand << 1 != 0;
+  bool aNaN = a.bits.Field() == ExtendedMaxField && a.bits.significand << 1 != 0;
   if (aNaN) return false;
   if (a.bits.signAndExponent != b.bits.signAndExponent)
     return a.bits.signAndExponent > b.bits.signAndExponent;

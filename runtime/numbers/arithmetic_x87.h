@@ -38,25 +38,28 @@ void InitArithmetic();
 // faults in `status`.
 [[noreturn]] void ArithmeticFault(unsigned status, const char* at);
 
-// One x87 operation st(0) := st(0) OP st(1) with the status word read after
-// it. OP must be the non-popping form whose destination is st(0), which GNU
-// as encodes without operand reversal.
-#define MNK_X87_OP(insn, a, b)                                                  \
-  ({                                                                            \
-    long double r_;                                                             \
-    unsigned short sw_;                                                         \
-    const char* at_;                                                            \
+// The operator `op`, one x87 operation st(0) := st(0) OP st(1) with the
+// status word read after it. `insn` must be the non-popping form whose
+// destination is st(0), which GNU as encodes without operand reversal. The
+// asm's string must be a literal, so a macro writes the four functions; each
+// is always inlined, so each use has its own instruction and location.
+#define MNK_X87_OPERATOR(op, insn)                                              \
+  [[gnu::always_inline]] inline Ext operator op(Ext a, Ext b) {                 \
+    long double r;                                                              \
+    unsigned short sw;                                                          \
+    const char* at;                                                             \
     asm volatile("lea 1f(%%rip), %2\n1:\t" insn " %%st(1), %%st\n\tfnstsw %%ax" \
-                 : "=t"(r_), "=a"(sw_), "=&r"(at_)                              \
-                 : "0"(a), "u"(b));                                             \
-    if (__builtin_expect(sw_ & FpStopMask, 0)) ArithmeticFault(sw_, at_);       \
-    Ext{r_};                                                                    \
-  })
+                 : "=t"(r), "=a"(sw), "=&r"(at)                                 \
+                 : "0"(a.v), "u"(b.v));                                         \
+    if (__builtin_expect(sw & FpStopMask, 0)) ArithmeticFault(sw, at);          \
+    return Ext{r};                                                              \
+  }
 
-[[gnu::always_inline]] inline Ext operator+(Ext a, Ext b) { return MNK_X87_OP("fadd", a.v, b.v); }
-[[gnu::always_inline]] inline Ext operator-(Ext a, Ext b) { return MNK_X87_OP("fsub", a.v, b.v); }
-[[gnu::always_inline]] inline Ext operator*(Ext a, Ext b) { return MNK_X87_OP("fmul", a.v, b.v); }
-[[gnu::always_inline]] inline Ext operator/(Ext a, Ext b) { return MNK_X87_OP("fdiv", a.v, b.v); }
+MNK_X87_OPERATOR(+, "fadd")
+MNK_X87_OPERATOR(-, "fsub")
+MNK_X87_OPERATOR(*, "fmul")
+MNK_X87_OPERATOR(/, "fdiv")
+#undef MNK_X87_OPERATOR
 
 // Clears the exception flags when any is raised: what the masked conversions
 // promise on leaving, for their paths that run no x87 instruction.
@@ -120,4 +123,10 @@ inline ExtendedBits BitsOf(const Ext& x) {
   bits.signAndExponent = static_cast<uint16_t>(signAndExponent);
   return bits;
 }
-Ext FromBits(ExtendedBits bits);
+// Put together in memory, where the x87 loads it from.
+inline Ext FromBits(ExtendedBits bits) {
+  Ext x;
+  std::memcpy(&x.v, &bits.significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&x.v) + 8, &bits.signAndExponent, 2);
+  return x;
+}

@@ -12,8 +12,27 @@
 // extended roundings are reproduced exactly in integer arithmetic, and the
 // usual fixed layouts are rounded on the 18-digit number rather than on its
 // string; the extended arithmetic runs only for the far ends of its range.
+//
+// Steps of FormatReal:
+// 1. Sign: the sign bit decides the sign; a zero exponent field is a zero,
+//    with no digits;
+// 2. Estimate: the decimal exponent D0 = floor(e * 1233 / 4096) of the
+//    binary exponent e;
+// 3. Scale: |v| * 10^(17 - D0), rounded to an integer, ties to even;
+// 4. Correct: the estimate can be one too small: an integer from 10^18 on
+//    is divided by ten, and D = D0 + 1 (else D = D0);
+// 5. Digits: that to an integer again, N, saturated to eighteen 9s outside
+//    0..10^18-1, and its string of exactly 18 digits, the first weighing
+//    10^D;
+// 6. Too long: 36 or more integer digits take the floating layout with 18
+//    digits instead of the fixed one;
+// 7. Cut: keep the digits up to where the layout cuts, half up on the digit
+//    at the cut alone;
+// 8. Fixed layout: [-] integer digits [. c decimals];
+// 9. Floating layout: sign or blank, d[.ddd], E, sign, four exponent digits.
 #include "runtime/numbers/format_number.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -51,50 +70,51 @@ void WriteNineDigits(uint32_t n, char* out) {
   out[0] = static_cast<char>('0' + n);
 }
 
-// N of step 5 and the exponent D of its first digit.
+// N of step Digits and the exponent D of its first digit.
 struct DigitNumber {
   int64_t n;
   int exponent;
 };
 
-// Steps 3 to 5 in the extended arithmetic, for any finite nonzero |v|.
+// Steps Scale, Correct and Digits in the extended arithmetic, for any
+// finite nonzero |v|.
 DigitNumber DigitsByExtended(Ext magnitude, int d0) {
   MaskedArithmetic masked;
-  // 3. Scale to 18 integer digits, ties to even.
+  // 3. Scale.
   Ext w = RoundToInteger(ScaleByPowerOfTen(magnitude, static_cast<int16_t>(17 - d0)));
-  // 4. The estimate can be one too small.
+  // 4. Correct.
   DigitNumber d{0, d0};
   if (GreaterOrEqual(w, ExtendedFromUint64(1000000000000000000))) {
     w = MaskedDivide(w, ExtendedFromUint64(10));
     d.exponent = d0 + 1;
   }
-  // 5. An infinity or NaN, from outside the finite range, gives a negative
-  //    indefinite integer.
+  // 5. Digits: an infinity or NaN, from outside the finite range, gives a
+  //    negative indefinite integer.
   d.n = StoreInteger(RoundToInteger(w));
   return d;
 }
 
-// Steps 3 to 5 in integers, with the same result bit for bit, when the
-// scaling is one ScaleFields serves; false otherwise. ScaleFields gives w of
-// step 3 exactly as the extended arithmetic does; what follows is exact
-// integer work:
+// Steps Scale, Correct and Digits in integers, with the same result bit for
+// bit, when the scaling is one ScaleFields serves; false otherwise.
+// ScaleFields gives w of step Scale exactly as the extended arithmetic
+// does; what follows is exact integer work:
 // - to an integer, ties to even: the bits of w below its units decide, as
 //   the rounding to an integer decides;
-// - w / 10 of step 4 has at most 61 integer bits, so its 64-bit rounding
+// - w / 10 of step Correct has at most 61 integer bits, so its 64-bit rounding
 //   moves it by at most 2^-4, while its fraction r/10 lies at least 0.1
 //   from 1/2 and from the next integer unless r is 0 or 5, where it is
 //   exact: rounding the exact quotient half to even gives the same N.
-bool DigitsInIntegers(uint64_t significand, int e, int d0, DigitNumber& d) {
+bool DigitsInIntegers(ExtendedBits bits, int d0, DigitNumber& d) {
   int scale = 17 - d0;
-  if (!(significand >> 63) || scale > FieldScaleLimit || scale < -FieldScaleLimit) return false;
-  ExtendedFields w = ScaleFields({significand, e - 63}, scale);
+  if (!(bits.significand & IntegerBit) || scale > FieldScaleLimit || scale < -FieldScaleLimit)
+    return false;
+  Unpacked w = ScaleFields({bits.significand, LowestBitExponent(bits.Field())}, scale);
   if (w.exponent > 0 || w.exponent <= -64) return false;  // keeps the shifts in range
   uint64_t whole = w.significand;
   if (w.exponent < 0) {
     whole = w.significand >> -w.exponent;
     uint64_t rest = w.significand << (64 + w.exponent);  // the fraction, left-aligned
-    constexpr uint64_t Half = uint64_t(1) << 63;
-    if (rest > Half || (rest == Half && (whole & 1))) whole++;
+    whole += RoundsUpHalfEven(whole, rest);
   }
   d = {static_cast<int64_t>(whole), d0};
   if (whole >= 1000000000000000000) {
@@ -104,20 +124,46 @@ bool DigitsInIntegers(uint64_t significand, int e, int d0, DigitNumber& d) {
   return true;
 }
 
-// Steps 2 to 5: N and D of a finite nonzero v.
+// The binary exponents of the extended format's nonzero values.
+constexpr int LowestBinaryExponent = 1 - ExtendedBias - (ExtendedSignificandBits - 1);
+constexpr int HighestBinaryExponent = ExtendedMaxField - ExtendedBias;
+
+// floor(e * 1233 / 4096), an arithmetic shift flooring, for e within the
+// extended format's binary exponents (where e * 1233 cannot overflow). It
+// is floor(e * log10(2)) for |e| <= 680, every Real48 exponent and every bit
+// length of an integer among them (checked below); beyond, it may be one
+// above that for e < 0 and one below for e > 0.
+constexpr int DecimalExponentEstimate(int e) {
+  assert(e >= LowestBinaryExponent && e <= HighestBinaryExponent);
+  return (e * 1233) >> 12;
+}
+
+// floor(e * log10(2)) by a 15-digit log10(2), exact for these |e|: e * log10(2)
+// stays well over 10^-12 away from every integer but 0.
+constexpr bool EstimateIsFloorLog10Of2(int limit) {
+  constexpr int64_t Log10Of2 = 301029995663981, One = 1000000000000000;
+  for (int e = -limit; e <= limit; e++) {
+    int64_t x = int64_t(e) * Log10Of2;
+    int64_t floor = x / One - (x % One < 0);
+    if (DecimalExponentEstimate(e) != floor) return false;
+  }
+  return true;
+}
+static_assert(EstimateIsFloorLog10Of2(680));
+
+// Steps Estimate to Digits: N and D of a finite nonzero v.
 DigitNumber DigitNumberOf(Ext v, ExtendedBits bits) {
-  // 2. Decimal exponent estimate: floor(e * log10(2)), from below.
-  int e = (bits.signAndExponent & 0x7FFF) - 16383;
-  int d0 = (e * 1233) >> 12;
+  // 2. Estimate.
+  int d0 = DecimalExponentEstimate(bits.Exponent());
   DigitNumber d;
-  if (!DigitsInIntegers(bits.significand, e, d0, d)) d = DigitsByExtended(Magnitude(v), d0);
-  // 5. Only a value outside the finite range can leave 0..10^18-1; it
-  //    saturates.
+  if (!DigitsInIntegers(bits, d0, d)) d = DigitsByExtended(Magnitude(v), d0);
+  // 5. Digits: only a value outside the finite range can leave
+  //    0..10^18-1; it saturates.
   if (d.n < 0 || d.n > LargestDigitString) d.n = LargestDigitString;
   return d;
 }
 
-// Step 5's string: N with exactly 18 digits, leading zeros included.
+// Step Digits' string: N with exactly 18 digits, leading zeros included.
 void WriteDigitString(DigitNumber d, DigitString& s) {
   s.length = DigitCount;
   s.exponent = d.exponent;
@@ -125,7 +171,7 @@ void WriteDigitString(DigitNumber d, DigitString& s) {
   WriteNineDigits(static_cast<uint32_t>(d.n % 1000000000), s.digits + 9);
 }
 
-// Step 7: keep k leading digits, half up on the digit at position k alone.
+// Step Cut: keep k leading digits, half up on the digit at position k alone.
 void RoundDigits(DigitString& s, int k) {
   if (k >= DigitCount) return;
   if (k < 0) {
@@ -147,7 +193,7 @@ void RoundDigits(DigitString& s, int k) {
   s.exponent++;
 }
 
-// Step 8: [-] integer digits [. c decimals].
+// Step Fixed layout.
 size_t FixedLayout(const DigitString& s, bool negative, int c, char* out) {
   char* p = out;
   int d = s.exponent;
@@ -214,7 +260,7 @@ uint64_t DivideByTenTo(uint64_t x, int j) {
 // The number of decimal digits of x, at least 1.
 int DecimalLength(uint64_t x) {
   // x has `estimate` or estimate + 1 digits, by its bit length.
-  int estimate = ((64 - __builtin_clzll(x | 1)) * 1233) >> 12;
+  int estimate = DecimalExponentEstimate(64 - __builtin_clzll(x | 1));
   return estimate + (x >= TenTo[estimate]) + (x == 0);
 }
 
@@ -228,12 +274,12 @@ void WriteDigitsBefore(uint64_t x, int count, char* end) {
   if (count) *--end = static_cast<char>('0' + x % 10);
 }
 
-// Steps 7 and 8 when the fixed layout cuts the string at k <= 17 (every
+// Steps Cut and Fixed layout when the fixed layout cuts the string at k <= 17 (every
 // magnitude below 10^13 with 4 decimals), on the number N instead of its
 // digits. The k kept digits, their last one weighing 10^-c, are the number
 // R = N / 10^(18 - k), cut, plus one when the digit at position k, alone,
 // is 5 or more; a carry past the first digit is R reaching 10^k, the new
-// leading 1 of step 7; k < 0 keeps nothing, R = 0. R written with at least
+// leading 1 of step Cut; k < 0 keeps nothing, R = 0. R written with at least
 // c + 1 digits is then the layout's digits: those before the last c are the
 // integer digits (a single 0 when D < 0, since then R < 10^c), the last c
 // are the decimals, zeros after the point included.
@@ -259,35 +305,36 @@ size_t FixedFromNumber(uint64_t n, int k, bool negative, int c, char* out) {
 
 // Four decimals of a stored value below 2^43, from its 40-bit significand
 // alone: R = floor(|v| * 10^4 + 1/2), exactly, and R's digits with the
-// point before the last four. This is the text of steps 2 to 8, as follows.
+// point before the last four. This is the text of steps Estimate to Fixed
+// layout, as follows.
 //
 // Let |v| = m * 2^q with 2^39 <= m < 2^40 and 2^k <= |v| < 2^(k+1), k =
 // q + 39 <= 42, so that |v| < 10^13 and D <= 12; let s = 13 - D >= 1.
-// Steps 7 and 8 show R' = floor(N / 10^s) + [the digit below those >= 5] =
+// Steps Cut and Fixed layout show R' = floor(N / 10^s) + [the digit below those >= 5] =
 // floor((N + 10^s / 2) / 10^s), N's digits weighing 10^(D-17); a carry
 // into a new digit, and k < 0 (N / 10^s < 1/10), are R' as well. The exact
 // value gives R = floor((X + 10^s / 2) / 10^s), X = |v| * 10^(17-D) being
 // the real number that N stands for.
-// (a) N is within 1 of X. Step 3 scales by 10^(17-D0), 5 <= 17-D0 <= 56:
+// (a) N is within 1 of X. Step Scale scales by 10^(17-D0), 5 <= 17-D0 <= 56:
 //     at most four rounded products and one rounded table factor, each off
 //     by at most 2^-64 relatively, so w is within 5.01 * 2^-64 of X
-//     relatively. Without step 4's division X < 10^18 + 1, w lies within
+//     relatively. Without step Correct's division X < 10^18 + 1, w lies within
 //     0.28 of X and N, w rounded, within 0.78. With it, 10 X < 2.01 *
-//     10^18, step 3's integer lies within 0.5 + 0.55 of 10 X, its quotient
+//     10^18, step Scale's integer lies within 0.5 + 0.55 of 10 X, its quotient
 //     by ten within 0.105 + 2^-5 of X, and N within 0.64.
 // (b) R' != R needs a boundary B = (n + 1/2) * 10^s with X < B <= N or
 //     N < B <= X. B is an integer (s >= 1), and so is N: the second would
 //     put X at least 1 above N. So X < B <= N, B - X < 1, and
 //     n + 1/2 - 10^-s < |v| * 10^4 < n + 1/2. (An exact tie, X = B, is an
-//     integer, and N = B: by (a) w lies within 0.28 of it, or step 4's
-//     quotient within 0.14.)
+//     integer, and N = B: by (a) w lies within 0.28 of it, or step
+//     Correct's quotient within 0.14.)
 // (c) |v| * 10^4 = m * 5^4 * 2^(q+4) is an integer when q >= -4, otherwise
 //     a multiple of 2^(q+4) = 2^(k-35); below a tie it lies at least
 //     min(1/2, 2^(k-35)) away. But N >= 10^17 and (a) give 10^D < |v| *
 //     (1 + 10^-16) < 2^(k+1) * (1 + 10^-16), so 10^-s = 10^D / 10^13 <
 //     2^(k-35) / 145, and 10^-s <= 1/10: nothing lies in the window of (b),
 //     and R' = R.
-constexpr unsigned FourDecimalsExponentLimit = 129 + 42;  // |v| < 2^43
+constexpr unsigned FourDecimalsExponentLimit = Real48Bias + 42;  // |v| < 2^43
 
 // Eight ASCII digits of x < 10^8, leading zeros included, the first in the
 // lowest byte: two halves of four digits in 32-bit lanes, each split into
@@ -304,9 +351,9 @@ uint64_t EightDigits(uint64_t x) {
 
 // R of the comment above for a nonzero exponent byte below the limit.
 uint64_t TenThousandths(uint64_t raw, unsigned exponent) {
-  uint64_t m = (raw >> 8 & ((uint64_t(1) << 39) - 1)) | uint64_t(1) << 39;
+  uint64_t m = Real48Significand(raw);
   uint64_t scaled = m * 10000;  // below 2^54
-  int q = int(exponent) - 129 - 39;
+  int q = int(exponent) - Real48Bias - Real48FractionBits;
   if (q >= 0) return scaled << q;  // q <= 3: below 2^57
   if (q <= -64) return 0;
   return (scaled + (uint64_t(1) << (-q - 1))) >> -q;
@@ -347,16 +394,16 @@ size_t FourDecimals(uint64_t r, bool negative, int width, char* out) {
 
 // R of a stored value, when the four decimals take the integer path.
 bool FourDecimalsPath(uint64_t raw, int c, uint64_t& r) {
-  unsigned exponent = raw & 0xFF;
+  unsigned exponent = Real48Exponent(raw);
   if (c != 4 || exponent > FourDecimalsExponentLimit) return false;
   r = exponent != 0 ? TenThousandths(raw, exponent) : 0;
   return r < FourDecimalsDigitLimit;
 }
 
 // The sign shows also when the value shows as zero.
-bool Negative(uint64_t raw) { return (raw & 0xFF) != 0 && (raw >> 47 & 1); }
+bool Negative(uint64_t raw) { return Real48Exponent(raw) != 0 && Real48Negative(raw); }
 
-// Step 9: sign or blank, d[.ddd], E, sign, four exponent digits.
+// Step Floating layout.
 size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
   char* p = out;
   *p++ = negative ? '-' : ' ';
@@ -380,24 +427,23 @@ size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
 size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
   // More than 18 decimals or significant digits would show nothing new.
   int c = c16 > MaxDecimals ? MaxDecimals : c16 < -MaxDecimals ? -MaxDecimals : c16;
-  // 1. The sign bit decides the sign; a zero exponent field is a zero.
+  // 1. Sign.
   ExtendedBits bits = BitsOf(v);
-  bool negative = bits.signAndExponent & 0x8000;
-  int exponentField = bits.signAndExponent & 0x7FFF;
+  bool negative = bits.Negative();
   DigitString s{{}, 0, 0};
-  if (exponentField != 0) {
-    // 2-5. N and the exponent of its first digit.
+  if (bits.Field() != 0) {
+    // 2.-5. Estimate to Digits: N and the exponent of its first digit.
     DigitNumber d = DigitNumberOf(v, bits);
     // The fixed layout cutting within the 18 digits, in integers.
     if (c >= 0 && d.exponent + 1 + c < DigitCount)
       return FixedFromNumber(uint64_t(d.n), d.exponent + 1 + c, negative, c, out);
     WriteDigitString(d, s);
-    // 6. Too many integer digits for the fixed layout.
+    // 6. Too long.
     if (c >= 0 && s.exponent >= 36) c = -MaxDecimals;
-    // 7. Round the string where the layout cuts it.
+    // 7. Cut.
     RoundDigits(s, c >= 0 ? s.exponent + 1 + c : -c);
   }
-  // 8, 9. The layout.
+  // 8., 9. Fixed layout or Floating layout.
   return c >= 0 ? FixedLayout(s, negative, c, out) : FloatingLayout(s, negative, -c, out);
 }
 

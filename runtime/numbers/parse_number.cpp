@@ -13,10 +13,24 @@
 // lies within 63 is worked out in integer arithmetic that rounds exactly as
 // those extended operations do; only the rest runs in the extended
 // arithmetic.
+//
+// Steps of ParseReal:
+// 1. Sign: one optional sign;
+// 2. Mantissa: the digits, the point and the digits after it, at least a
+//    digit or the point;
+// 3. Exponent: nothing, or the exponent letter and an integer token within
+//    -4998..4998; nothing else may follow;
+// 4. Scale: M scaled by the exponent minus the fraction digits, then the
+//    sign; an infinity fails.
+//
+// Steps of ParseInteger:
+// 1. Sign: one optional sign;
+// 2. Magnitude: decimal within the signed range, or "$" and a 32-bit
+//    hexadecimal pattern;
+// 3. Negate: two's complement negation, modulo 2^32.
 #include "runtime/numbers/parse_number.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "runtime/numbers/powers_of_ten.h"
 
@@ -38,7 +52,7 @@ struct Mantissa {
   bool fits = true;  // every digit step was exact in 64 bits
 };
 
-// Steps 2 to 4: the digits, the point, the digits after it; consumes them.
+// Step Mantissa: the digits, the point, the digits after it; consumes them.
 Mantissa ReadMantissa(std::string_view& text) {
   Mantissa m;
   const char *p = text.data(), *end = p + text.size();
@@ -62,7 +76,7 @@ Mantissa ReadMantissa(std::string_view& text) {
   return m;
 }
 
-// Step 7's M for digits whose M outgrew 64 bits: exact integer steps up to
+// Step Scale's M for digits whose M outgrew 64 bits: exact integer steps up to
 // there, extended ones after. Runs masked.
 Ext ExtendedMantissa(std::string_view digits) {
   uint64_t exact = 0;
@@ -83,7 +97,8 @@ Ext ExtendedMantissa(std::string_view digits) {
   return value;
 }
 
-// Step 5: nothing, or the exponent letter and an integer token in range.
+// Step Exponent: nothing, or the exponent letter and an integer token in
+// range, as the rest of the text.
 std::optional<int32_t> ReadExponent(std::string_view rest) {
   if (rest.empty()) return 0;
   if (rest[0] != 'E' && rest[0] != 'e') return std::nullopt;
@@ -92,32 +107,19 @@ std::optional<int32_t> ReadExponent(std::string_view rest) {
   return x;
 }
 
-// The extended value with these fields.
-Ext Assembled(uint64_t significand, uint16_t signAndExponent) {
-#if MNK_SOFT_EXTENDED
-  return FromBits({significand, signAndExponent});
-#else
-  // Put together in memory, where the x87 loads it from.
-  Ext x;
-  std::memcpy(&x.v, &significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&x.v) + 8, &signAndExponent, 2);
-  return x;
-#endif
-}
-
-// Step 7 in integers when M fits in 64 bits and the scaling is one that
+// Step Scale in integers when M fits in 64 bits and the scaling is one that
 // ScaleFields serves: M converts to the extended format exactly, and
-// ScaleFields rounds as the extended arithmetic does, so the bits are the same; no flag is
-// raised and no environment is needed. A zero M scales to +0.
+// ScaleFields rounds as the extended arithmetic does, so the bits are the
+// same; no flag is raised and no environment is needed. A zero M scales to
+// +0, and -0 with the sign.
 Ext IntegerValue(uint64_t m, int scale, bool negative) {
-  uint16_t sign = negative ? 0x8000 : 0;
-  if (m == 0) return Assembled(0, sign);
-  int zeros = __builtin_clzll(m);
-  ExtendedFields v = ScaleFields({m << zeros, -zeros}, scale);
-  return Assembled(v.significand, static_cast<uint16_t>(sign | (v.exponent + 63 + 16383)));
+  if (m == 0) return FromBits({0, SignAndField(negative, 0)});
+  Unpacked v = ScaleFields(UnpackedInteger(m), scale);
+  v.negative = negative;
+  return FromBits(Pack(v));
 }
 
-// Step 7 in the extended arithmetic, for everything else.
+// Step Scale in the extended arithmetic, for everything else.
 std::optional<Ext> ExtendedValue(const Mantissa& m, int scale, bool negative) {
   MaskedArithmetic masked;
   Ext mantissa = m.fits ? ExtendedFromUint64(m.exact) : ExtendedMantissa(m.text);
@@ -130,15 +132,15 @@ std::optional<Ext> ExtendedValue(const Mantissa& m, int scale, bool negative) {
 }  // namespace
 
 std::optional<Ext> ParseReal(std::string_view text) {
-  // 1. One optional sign.
+  // 1. Sign.
   bool negative = TakeSign(text);
-  // 2-4. At least a digit or the point.
+  // 2. Mantissa.
   Mantissa m = ReadMantissa(text);
   if (!m.any) return std::nullopt;
-  // 5, 6. The exponent, or nothing at all.
+  // 3. Exponent.
   std::optional<int32_t> x = ReadExponent(text);
   if (!x) return std::nullopt;
-  // 7. Scale, then the sign.
+  // 4. Scale.
   int scale = *x - m.fractionDigits;
   if (m.fits && scale >= -FieldScaleLimit && scale <= FieldScaleLimit) {
     ClearRaisedFlags();
@@ -189,15 +191,15 @@ std::optional<uint32_t> HexPattern(std::string_view digits) {
 }  // namespace
 
 std::optional<int32_t> ParseInteger(std::string_view text) {
-  // 1. One optional sign.
+  // 1. Sign.
   bool negative = TakeSign(text);
-  // 2, 3. Decimal within the signed range, or a 32-bit hexadecimal pattern.
+  // 2. Magnitude.
   std::optional<uint32_t> magnitude =
       !text.empty() && text[0] == '$'
           ? HexPattern(text.substr(1))
           : DecimalMagnitude(text, negative ? 2147483648u : 2147483647u);
   if (!magnitude) return std::nullopt;
-  // 4. Two's complement negation, modulo 2^32.
+  // 3. Negate.
   uint32_t bits = negative ? 0u - *magnitude : *magnitude;
   return static_cast<int32_t>(bits);
 }

@@ -17,23 +17,17 @@ extern const PowersOfTenTable PowersOfTen;
 // Runs in the caller's environment: callers mask faults (MaskedArithmetic).
 Ext ScaleByPowerOfTen(Ext v, int16_t e);
 
-// A finite nonzero extended value as integers: significand * 2^exponent,
-// the significand's top bit set (the value is normal).
-struct ExtendedFields {
-  uint64_t significand;
-  int exponent;  // of the significand's lowest bit
-};
-
 // Up to this |e| the integer form below serves.
 constexpr int FieldScaleLimit = 63;
 
-// ScaleByPowerOfTen(v, e) of a positive normal v, |e| <= FieldScaleLimit,
+// ScaleByPowerOfTen(v, e) of a positive normal v (its significand's top bit
+// set), |e| <= FieldScaleLimit,
 // done in integers with the same factor and the same roundings, bit for bit.
 // It runs no floating-point instruction, so it raises no flag and needs no
 // environment.
-ExtendedFields ScaleFields(ExtendedFields v, int e);
+Unpacked ScaleFields(Unpacked v, int e);
 
 // The factor ScaleByPowerOfTen builds for |e| = n (10^(n mod 8), times
 // T(8 * 2^k) for each set bit k of n / 8, smallest first, each product
 // rounded), for the tests that hold it against the extended arithmetic's own.
-ExtendedFields ScaleFactor(int n);
+Unpacked ScaleFactor(int n);

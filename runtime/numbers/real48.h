@@ -46,11 +46,12 @@ inline Ext Real48ToExtended(Real48 r) {
 #if MNK_SOFT_EXTENDED
   return Ext{SoftWidenReal48(raw)};
 #else
-  uint64_t exponent = raw & 0xFF;
-  uint64_t sign = raw >> 47;
-  uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
-  // Bias 129 becomes the double's 1023; the 39 fraction bits go to its top.
-  uint64_t bits = sign << 63 | (exponent + (1023 - 129)) << 52 | fraction << 13;
+  uint64_t exponent = Real48Exponent(raw);
+  uint64_t sign = raw >> Real48SignPosition;  // the top bit of the six bytes
+  uint64_t fraction = Real48Fraction(raw);
+  // The exponent rebiased for the double; the fraction bits go to its top.
+  uint64_t bits = sign << 63 | (exponent + (DoubleBias - Real48Bias)) << DoubleFractionBits |
+                  fraction << (DoubleFractionBits - Real48FractionBits);
   if (exponent == 0) bits = 0;
   return Ext{static_cast<long double>(std::bit_cast<double>(bits))};
 #endif

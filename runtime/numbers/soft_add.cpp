@@ -5,12 +5,13 @@
 // and rounded once by RoundToFormat. The 64 guard bits below the larger
 // significand keep that exact enough: bits only fall off when the operands
 // are more than 64 binary places apart, and then the difference cannot
-// lose more than one leading bit.
-// 1. NaNs and unsupported operands; infinities (opposite ones are invalid);
-// 2. zeros: the sum of two zeros is -0 only when both are -0; a zero added
+// lose more than one leading bit. Steps:
+// 1. Specials: NaNs and unsupported operands; infinities (opposite ones are
+//    invalid);
+// 2. Zeros: the sum of two zeros is -0 only when both are -0; a zero added
 //    to x gives x;
-// 3. align, add or subtract the magnitudes; an exact cancellation gives +0;
-// 4. round.
+// 3. Align, add or subtract the magnitudes; an exact cancellation gives +0;
+// 4. Round.
 #include <utility>
 
 #include "runtime/numbers/soft_round.h"
@@ -18,11 +19,9 @@
 using namespace soft;
 
 namespace {
-using U128 = unsigned __int128;
-
 ExtendedBits AddSigned(ExtendedBits x, ExtendedBits y, bool flipY, unsigned& flags) {
-  Operand a = Unpack(x), b = Unpack(y);
-  // 1.
+  Unpacked a = Unpack(x), b = Unpack(y);
+  // 1. Specials.
   if (a.kind >= Kind::NaN || b.kind >= Kind::NaN) return NaNResult(a, b, x, y, flags);
   b.negative ^= flipY;
   if (a.kind == Kind::Infinite) {
@@ -33,14 +32,16 @@ ExtendedBits AddSigned(ExtendedBits x, ExtendedBits y, bool flipY, unsigned& fla
     return Infinity(a.negative);
   }
   if (b.kind == Kind::Infinite) return Infinity(b.negative);
-  // 2.
+  // 2. Zeros.
   if (a.kind == Kind::Zero && b.kind == Kind::Zero) return Zero(a.negative && b.negative);
   if (b.kind == Kind::Zero) return x;
   if (a.kind == Kind::Zero)
-    return {y.significand, static_cast<uint16_t>(y.signAndExponent ^ (flipY ? 0x8000 : 0))};
-  // 3. The operand with the larger exponent first.
+    return {y.significand,
+            static_cast<uint16_t>(y.signAndExponent ^ (flipY ? ExtendedSignBit : 0))};
+  // 3. Align, the operand with the larger exponent first.
   if (b.exponent > a.exponent) std::swap(a, b);
-  U128 big = static_cast<U128>(a.significand) << 64, small = static_cast<U128>(b.significand) << 64;
+  Uint128 big = static_cast<Uint128>(a.significand) << 64,
+          small = static_cast<Uint128>(b.significand) << 64;
   bool sticky = false;
   int distance = a.exponent - b.exponent;
   if (distance >= 128) {
@@ -50,14 +51,14 @@ ExtendedBits AddSigned(ExtendedBits x, ExtendedBits y, bool flipY, unsigned& fla
     sticky = (small << (128 - distance)) != 0;
     small >>= distance;
   }
-  int scale = a.exponent - SignificandBias - 64;
+  int scale = a.exponent - 64;
   bool negative = a.negative;
-  U128 sum;
+  Uint128 sum;
   if (a.negative == b.negative) {
     sum = big + small;
     if (sum < big) {  // a carry out of 128 bits
       sticky |= sum & 1;
-      sum = sum >> 1 | static_cast<U128>(1) << 127;
+      sum = sum >> 1 | static_cast<Uint128>(1) << 127;
       scale++;
     }
   } else if (big >= small) {
@@ -68,7 +69,7 @@ ExtendedBits AddSigned(ExtendedBits x, ExtendedBits y, bool flipY, unsigned& fla
     sum = small - big;  // same exponents, so nothing fell off
     negative = b.negative;
   }
-  // 4.
+  // 4. Round.
   return RoundToFormat(negative, sum, scale, sticky, flags);
 }
 }  // namespace

@@ -11,7 +11,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/numbers/extended_bits.h"
+#include "runtime/numbers/number_formats.h"
 
 ExtendedBits SoftAdd(ExtendedBits a, ExtendedBits b, unsigned& flags);
 ExtendedBits SoftSubtract(ExtendedBits a, ExtendedBits b, unsigned& flags);
@@ -27,13 +27,12 @@ int64_t SoftStoreInteger(ExtendedBits x, unsigned& flags);
 ExtendedBits SoftFromUint64(uint64_t n);
 
 // The exact widening of a Real48 (its six bytes in the low 48 bits, byte 0
-// lowest): the hidden 1 and the 39 fraction bits at the top of the
-// significand, the exponent's bias 129 become 16383; a zero exponent byte
-// gives +0.
+// lowest): the hidden 1 and the fraction at the top of the significand, the
+// exponent rebiased; a zero exponent byte gives +0.
 inline ExtendedBits SoftWidenReal48(uint64_t raw) {
-  uint64_t exponent = raw & 0xFF, sign = raw >> 47;
-  uint64_t fraction = raw >> 8 & ((uint64_t(1) << 39) - 1);
+  uint64_t exponent = Real48Exponent(raw), sign = raw >> Real48SignPosition;
+  uint64_t fraction = Real48Fraction(raw);
   if (exponent == 0) return {0, 0};
-  return {uint64_t(1) << 63 | fraction << 24,
-          static_cast<uint16_t>(sign << 15 | (exponent + (16383 - 129)))};
+  return {IntegerBit | fraction << Real48FractionShift,
+          static_cast<uint16_t>(sign << ExtendedSignPosition | (exponent + Real48ToExtendedBias))};
 }

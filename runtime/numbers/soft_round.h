@@ -1,47 +1,134 @@
-// Shared by the integer operations: the fields of an operand, the NaN rules
-// and the one rounding of an exact result.
+// Shared by the integer operations: the NaN rules, the one rounding of an
+// exact result, and the multiplication and division of finite nonzero
+// operands, which the integer scaling by powers of ten uses as well.
+//
+// Rounding contract of RoundToFormat: an exact result, given as a 128-bit
+// significand, a power of two and a sticky bit for anything below, is
+// rounded once to 64 significant bits, to nearest, ties to even, the way the
+// x87 rounds with 64-bit precision. Its steps:
+// 1. Normalize: the top bit to bit 127;
+// 2. Tiny: the result is tiny when it would still lie below 2^-16382
+//    rounded with an unbounded exponent; decided before Subnormal's shift;
+// 3. Subnormal: below the smallest normal exponent, shift right into the
+//    subnormal position first, so that the subnormal itself is rounded;
+// 4. Round on the low 64 bits and the sticky bit; a carry out of the 64
+//    bits raises the exponent (a subnormal may so become the smallest
+//    normal);
+// 5. Overflow: beyond the largest exponent the result is an infinity; else
+//    tiny and inexact raises underflow.
 #pragma once
+#include <cassert>
 #include <cstdint>
 
+#include "runtime/numbers/number_formats.h"
 #include "runtime/numbers/soft_extended.h"
+#include "runtime/numbers/wide_division.h"
 
 namespace soft {
-constexpr uint64_t TopBit = uint64_t(1) << 63;
-constexpr int ExponentBias = 16383;
-constexpr int MaxExponentField = 0x7FFF;
-// A significand's value is significand * 2^(field - SignificandBias), the
-// subnormals' field taken as 1.
-constexpr int SignificandBias = ExponentBias + 63;
+using Kind = ExtendedKind;
 constexpr ExtendedBits Indefinite{uint64_t(3) << 62, 0xFFFF};  // the default NaN
 
-enum class Kind { Zero, Finite, Infinite, NaN, Unsupported };
-
-struct Operand {
-  Kind kind;
-  bool negative;
-  int exponent;  // the field, 1 for subnormals
-  uint64_t significand;
-};
-
-Operand Unpack(ExtendedBits x);
-
-inline ExtendedBits Signed(bool negative, ExtendedBits x) {
-  return {x.significand, static_cast<uint16_t>((negative ? 0x8000 : 0) | x.signAndExponent)};
+constexpr ExtendedBits Signed(bool negative, ExtendedBits x) {
+  return {x.significand, static_cast<uint16_t>(SignAndField(negative, 0) | x.signAndExponent)};
 }
-inline ExtendedBits Zero(bool negative) { return Signed(negative, {0, 0}); }
-inline ExtendedBits Infinity(bool negative) { return Signed(negative, {TopBit, 0x7FFF}); }
+constexpr ExtendedBits Zero(bool negative) { return Signed(negative, {0, 0}); }
+constexpr ExtendedBits Infinity(bool negative) {
+  return {IntegerBit, SignAndField(negative, ExtendedMaxField)};
+}
 
 // The NaN result of an operation with a NaN or an unsupported operand:
 // FpInvalid for a signalling NaN or an unsupported operand; the quiet form
 // of the NaN with the larger significand, or of the only one.
-ExtendedBits NaNResult(const Operand& a, const Operand& b, ExtendedBits x, ExtendedBits y,
+ExtendedBits NaNResult(const Unpacked& a, const Unpacked& b, ExtendedBits x, ExtendedBits y,
                        unsigned& flags);
+
+constexpr int LeadingZeros(Uint128 x) {
+  uint64_t high = static_cast<uint64_t>(x >> 64);
+  return high ? __builtin_clzll(high) : 64 + __builtin_clzll(static_cast<uint64_t>(x));
+}
+
+// x >> n, every bit shifted out noted in `sticky`.
+constexpr Uint128 ShiftRightSticky(Uint128 x, int n, bool& sticky) {
+  if (n <= 0) return x;
+  if (n >= 128) {
+    sticky |= x != 0;
+    return 0;
+  }
+  sticky |= (x << (128 - n)) != 0;
+  return x >> n;
+}
+
+// Whether the low 64 bits and the sticky bit round the high 64 bits up.
+constexpr bool RoundsUp(Uint128 x, bool sticky) {
+  return RoundsUpHalfEven(static_cast<uint64_t>(x >> 64), static_cast<uint64_t>(x) | sticky);
+}
 
 // The exact value significand * 2^scale, plus a little more when `sticky`
 // (a non-zero part below the significand's last bit), rounded to nearest,
 // ties to even, into the format: subnormal below 2^-16382, an infinity with
 // FpOverflow above the range, FpUnderflow for a tiny inexact result and
-// FpInexact for any inexact one. The significand must not be 0.
-ExtendedBits RoundToFormat(bool negative, unsigned __int128 significand, int scale, bool sticky,
-                           unsigned& flags);
+// FpInexact for any inexact one. The significand is not 0.
+constexpr ExtendedBits RoundToFormat(bool negative, Uint128 significand, int scale, bool sticky,
+                                     unsigned& flags) {
+  assert(significand != 0);
+  // 1. Normalize: the value lies in [2^(scale+127), 2^(scale+128)), its
+  //    high 64 bits' lowest one weighing 2^(scale+64).
+  int zeros = LeadingZeros(significand);
+  significand <<= zeros;
+  scale -= zeros;
+  int field = FieldOf(scale + 64);
+  // 2. Tiny: with an unbounded exponent, would the rounded result still be
+  //    below 2^-16382?
+  bool tiny = field < 0 || (field == 0 && !(~static_cast<uint64_t>(significand >> 64) == 0 &&
+                                            RoundsUp(significand, sticky)));
+  // 3. Subnormal: into the subnormal position, the field then being 0.
+  if (field < 1) {
+    significand = ShiftRightSticky(significand, 1 - field, sticky);
+    field = 0;
+  }
+  // 4. Round; a carry out of 64 bits makes 2^64, one exponent up.
+  bool inexact = static_cast<uint64_t>(significand) != 0 || sticky;
+  uint64_t kept = static_cast<uint64_t>(significand >> 64);
+  if (RoundsUp(significand, sticky) && ++kept == 0) kept = IntegerBit, field++;
+  // A subnormal that reached the integer bit is the smallest normal.
+  if (field == 0 && (kept & IntegerBit)) field = 1;
+  // 5. Overflow.
+  if (field >= ExtendedMaxField) {
+    flags |= FpOverflow | FpInexact;
+    return Infinity(negative);
+  }
+  if (inexact) flags |= FpInexact | (tiny ? FpUnderflow : 0);
+  return Signed(negative, {kept, static_cast<uint16_t>(field)});
+}
+
+// a * b of finite nonzero operands: the 64 x 64-bit product of the
+// significands is exact in 128 bits, rounded once.
+constexpr ExtendedBits MultiplyFinite(const Unpacked& a, const Unpacked& b, unsigned& flags) {
+  Uint128 product = static_cast<Uint128>(a.significand) * b.significand;
+  return RoundToFormat(a.negative != b.negative, product, a.exponent + b.exponent, false, flags);
+}
+
+// A subnormal's significand moved up to the integer bit, its exponent down.
+constexpr void Normalize(Unpacked& x) {
+  int zeros = __builtin_clzll(x.significand);
+  x.significand <<= zeros;
+  x.exponent -= zeros;
+}
+
+// a / b of finite nonzero operands. With both significands normalized into
+// [2^63, 2^64), a / b = (a * 2^127 / b) * 2^-127: the first 128-by-64-bit
+// division gives the high quotient word (a * 2^63 / b < 2^64), the second
+// the low one; the 128 quotient bits (at least 127 significant) and a
+// non-zero remainder as the sticky bit are rounded once, which is the exact
+// quotient rounded.
+inline ExtendedBits DivideFinite(Unpacked a, Unpacked b, unsigned& flags) {
+  Normalize(a);
+  Normalize(b);
+  uint64_t remainder;
+  uint64_t high = DivideWide(a.significand >> 1, a.significand << 63, b.significand, remainder);
+  uint64_t low = DivideWide(remainder, 0, b.significand, remainder);
+  Uint128 quotient = static_cast<Uint128>(high) << 64 | low;
+  return RoundToFormat(a.negative != b.negative, quotient, a.exponent - b.exponent - 127,
+                       remainder != 0, flags);
+}
 }  // namespace soft

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "runtime/numbers/number_formats.h"
+
 // (high * 2^64 + low) / divisor, for high < divisor, so that the quotient
 // fits in 64 bits; the remainder goes to `remainder`.
 inline uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor, uint64_t& remainder) {
@@ -11,7 +13,7 @@ inline uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor, uint64
   remainder = r;
   return q;
 #else
-  unsigned __int128 n = static_cast<unsigned __int128>(high) << 64 | low;
+  Uint128 n = static_cast<Uint128>(high) << 64 | low;
   remainder = static_cast<uint64_t>(n % divisor);
   return static_cast<uint64_t>(n / divisor);
 #endif

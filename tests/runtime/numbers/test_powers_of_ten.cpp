@@ -17,7 +17,7 @@ class ScaleTest : public ::testing::Test {
 
 // 10^n exactly, for the n whose power the extended format holds.
 Ext ExactPowerOfTen(int n) {
-  unsigned __int128 p = 1;
+  Uint128 p = 1;
   for (int i = 0; i < n; i++) p *= 10;
   return ExtOf(static_cast<long double>(p));
 }
@@ -84,7 +84,7 @@ TEST_F(ScaleTest, LargeExponentsRoundEachFactor) {
 }
 
 // A normal significand * 2^exponent as fields.
-Ext FromFields(ExtendedFields f) {
+Ext FromFields(Unpacked f) {
   return FromBits({f.significand, static_cast<uint16_t>(16383 + 63 + f.exponent)});
 }
 
@@ -113,7 +113,7 @@ TEST_F(ScaleTest, IntegerScalingRoundsAsTheX87Does) {
   for (uint64_t m : significands) {
     for (int e = -FieldScaleLimit; e <= FieldScaleLimit; e++) {
       int exponent = int(random() % 200) - 100 - 63;
-      ExtendedFields got = ScaleFields({m, exponent}, e);
+      Unpacked got = ScaleFields({m, exponent}, e);
       Ext expected = ScaleByPowerOfTen(FromFields({m, exponent}), int16_t(e));
       ASSERT_TRUE(SameBits(FromFields(got), expected)) << std::hex << m << std::dec << " e" << e;
     }
@@ -123,10 +123,10 @@ TEST_F(ScaleTest, IntegerScalingRoundsAsTheX87Does) {
     uint64_t odd = ((random() | uint64_t(1) << 39) & ((uint64_t(1) << 40) - 1)) | 1;
     uint64_t five = 48828125;  // 5^11
     for (int e = 11; e <= 14; e++, five *= 5) {
-      unsigned __int128 product = static_cast<unsigned __int128>(odd) * five;
+      Uint128 product = static_cast<Uint128>(odd) * five;
       if (product >> 64 != 1) continue;  // not 65 bits: not a single dropped bit
       uint64_t m = odd << 24;
-      ExtendedFields got = ScaleFields({m, -63}, e);
+      Unpacked got = ScaleFields({m, -63}, e);
       ASSERT_TRUE(SameBits(FromFields(got), ScaleByPowerOfTen(FromFields({m, -63}), int16_t(e))))
           << std::hex << m << std::dec << " e" << e;
       ties++;
