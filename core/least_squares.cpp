@@ -3,7 +3,6 @@
 #include "runtime/error_stop.h"
 
 namespace {
-Ext X(Real48 r) { return Real48ToExtended(r); }
 
 // The arrays hold degree 8; a larger one is refused before anything is
 // computed rather than written past the matrix.
@@ -14,7 +13,7 @@ void RefuseDegreeBeyondCapacity(int16_t degree) {
 
 Real48 Power(Real48 x, int16_t k) {
   Real48 r = ExtendedToReal48(ExtendedFromUint64(1));
-  for (int i = 1; i <= k; i++) r = ExtendedToReal48(X(r) * X(x));
+  for (int i = 1; i <= k; i++) r = ExtendedToReal48(Real48ToExtended(r) * Real48ToExtended(x));
   return r;
 }
 
@@ -29,9 +28,10 @@ void BuildNormalSystem(int16_t lastIndex, int16_t degree, const RealVector& xs,
     Real48 s1{}, s2{}, s3{};
     for (int i = 0; i <= lastIndex; i++) {
       Real48 p = Power(xs[i], j);
-      s1 = ExtendedToReal48(X(s1) + X(p));
-      s2 = ExtendedToReal48(X(s2) + X(p) * X(ys[i]));
-      s3 = ExtendedToReal48(X(s3) + X(p) * X(Power(xs[i], m)));
+      s1 = ExtendedToReal48(Real48ToExtended(s1) + Real48ToExtended(p));
+      s2 = ExtendedToReal48(Real48ToExtended(s2) + Real48ToExtended(p) * Real48ToExtended(ys[i]));
+      s3 = ExtendedToReal48(Real48ToExtended(s3) +
+                            Real48ToExtended(p) * Real48ToExtended(Power(xs[i], m)));
     }
     system.element[0][j] = s1;
     system.element[j][m] = s3;
@@ -50,17 +50,21 @@ void SolveSystem(int16_t degree, NormalSystem& system, RealVector& coeffs) {
   //    diagonal element, a zero one stops the run at the division.
   for (int k = 0; k <= m; k++) {
     Real48 piv = a[k][k];
-    for (int j = k + 1; j <= m + 1; j++) a[k][j] = ExtendedToReal48(X(a[k][j]) / X(piv));
+    for (int j = k + 1; j <= m + 1; j++)
+      a[k][j] = ExtendedToReal48(Real48ToExtended(a[k][j]) / Real48ToExtended(piv));
     for (int i = k + 1; i <= m; i++) {
       Real48 f = a[i][k];
       for (int j = k + 1; j <= m + 1; j++)
-        a[i][j] = ExtendedToReal48(X(a[i][j]) - X(a[k][j]) * X(f));
+        a[i][j] = ExtendedToReal48(Real48ToExtended(a[i][j]) -
+                                   Real48ToExtended(a[k][j]) * Real48ToExtended(f));
     }
   }
   // 2. Back substitution; the rows are already scaled, so nothing divides.
   for (int i = m; i >= 0; i--) {
     Real48 s = a[i][m + 1];
-    for (int j = i + 1; j <= m; j++) s = ExtendedToReal48(X(s) - X(a[i][j]) * X(coeffs[j]));
+    for (int j = i + 1; j <= m; j++)
+      s = ExtendedToReal48(Real48ToExtended(s) -
+                           Real48ToExtended(a[i][j]) * Real48ToExtended(coeffs[j]));
     coeffs[i] = s;
   }
 }
@@ -69,6 +73,7 @@ Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
   // A negative degree fits nothing: the polynomial is taken as 0.
   if (degree < 0) return Real48{};
   Real48 s = coeffs[degree];
-  for (int i = degree - 1; i >= 0; i--) s = ExtendedToReal48(X(coeffs[i]) + X(x) * X(s));
+  for (int i = degree - 1; i >= 0; i--)
+    s = ExtendedToReal48(Real48ToExtended(coeffs[i]) + Real48ToExtended(x) * Real48ToExtended(s));
   return s;
 }

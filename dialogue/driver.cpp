@@ -31,8 +31,6 @@ RealVector xs, ys, coeffs;
 NormalSystem normalSystem;
 Real48 xLow, xHigh, xStep, xCur;
 
-Ext X(Real48 r) { return Real48ToExtended(r); }
-
 // Counts keep the low 16 bits of what was read, as a signed value.
 int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
@@ -103,7 +101,9 @@ void PutExportedRow() {
 }
 
 void WriteTable() {
-  rowCount = Low16(RoundToInt32((X(xHigh) - X(xLow)) / X(xStep) + ExtendedFromUint64(1)));
+  rowCount = Low16(
+      RoundToInt32((Real48ToExtended(xHigh) - Real48ToExtended(xLow)) / Real48ToExtended(xStep) +
+                   ExtendedFromUint64(1)));
   xCur = xLow;
   // Each row is one statement: x is written before the polynomial is
   // evaluated, so a value too large to store stops right after the x field.
@@ -116,7 +116,7 @@ void WriteTable() {
       PutRow();
     PutLineEnd();
     CheckIoError();
-    xCur = ExtendedToReal48(X(xCur) + X(xStep));
+    xCur = ExtendedToReal48(Real48ToExtended(xCur) + Real48ToExtended(xStep));
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "extended_bits.h"
 #include "runtime/numbers/arithmetic.h"
+#include "runtime/numbers/number_formats.h"
 
 constexpr bool LongDoubleIsExtended = std::numeric_limits<long double>::digits == 64;
 
@@ -28,7 +29,7 @@ inline Ext ExtOf(long double v) {
     std::memcpy(&bits.signAndExponent, reinterpret_cast<const char*>(&v) + 8, 2);
   } else {
     // Binary128: sign, 15-bit exponent biased by 16383, 112 fraction bits.
-    unsigned __int128 q;
+    Uint128 q;
     std::memcpy(&q, &v, 16);
     uint16_t signAndExponent = static_cast<uint16_t>(q >> 112);
     unsigned exponent = signAndExponent & 0x7FFF;
@@ -58,8 +59,8 @@ inline long double LongDoubleOf(Ext x) {
     std::memcpy(reinterpret_cast<char*>(&v) + 8, &bits.signAndExponent, 2);
   } else {
     uint64_t fraction = bits.significand & ~(uint64_t(1) << 63);
-    unsigned __int128 q = static_cast<unsigned __int128>(bits.signAndExponent) << 112 |
-                          static_cast<unsigned __int128>(fraction) << 49;
+    Uint128 q = static_cast<Uint128>(bits.signAndExponent) << 112 | static_cast<Uint128>(fraction)
+                                                                        << 49;
     std::memcpy(&v, &q, 16);
   }
   return v;
