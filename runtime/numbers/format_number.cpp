@@ -1,5 +1,5 @@
-// Real values to text: the fixed layout (c >= 0 decimals) and the floating
-// layout (-c significant digits, c < 0).
+// Real values to text: the fixed layout (decimals >= 0 decimals) and the floating
+// layout (-decimals significant digits, decimals < 0).
 //
 // Rounding contract: the value is first turned into 18 decimal digits by
 // extended arithmetic (a power-of-ten scaling, rounded to an integer, ties to
@@ -28,7 +28,7 @@
 //    digits instead of the fixed one;
 // 7. Cut: keep the digits up to where the layout cuts, half up on the digit
 //    at the cut alone;
-// 8. Fixed layout: [-] integer digits [. c decimals];
+// 8. Fixed layout: [-] integer digits [. decimals decimals];
 // 9. Floating layout: sign or blank, d[.ddd], E, sign, four exponent digits.
 #include "runtime/numbers/format_number.h"
 
@@ -194,18 +194,18 @@ void RoundDigits(DigitString& s, int k) {
 }
 
 // Step Fixed layout.
-size_t FixedLayout(const DigitString& s, bool negative, int c, char* out) {
+size_t FixedLayout(const DigitString& s, bool negative, int decimals, char* out) {
   char* p = out;
   int d = s.exponent;
   if (negative) *p++ = '-';
   if (d < 0) *p++ = '0';
   for (int j = 0; j <= d; j++) *p++ = DigitAt(s, j);
-  if (c > 0) {
+  if (decimals > 0) {
     *p++ = '.';
-    int zeros = d < 0 ? (-d - 1 < c ? -d - 1 : c) : 0;
+    int zeros = d < 0 ? (-d - 1 < decimals ? -d - 1 : decimals) : 0;
     for (int j = 0; j < zeros; j++) *p++ = '0';
     int first = d < 0 ? 0 : d + 1;
-    for (int j = first; j < first + c - zeros; j++) *p++ = DigitAt(s, j);
+    for (int j = first; j < first + decimals - zeros; j++) *p++ = DigitAt(s, j);
   }
   return size_t(p - out);
 }
@@ -276,29 +276,29 @@ void WriteDigitsBefore(uint64_t x, int count, char* end) {
 
 // Steps Cut and Fixed layout when the fixed layout cuts the string at k <= 17 (every
 // magnitude below 10^13 with 4 decimals), on the number N instead of its
-// digits. The k kept digits, their last one weighing 10^-c, are the number
+// digits. The k kept digits, their last one weighing 10^-decimals, are the number
 // R = N / 10^(18 - k), cut, plus one when the digit at position k, alone,
 // is 5 or more; a carry past the first digit is R reaching 10^k, the new
 // leading 1 of step Cut; k < 0 keeps nothing, R = 0. R written with at least
-// c + 1 digits is then the layout's digits: those before the last c are the
-// integer digits (a single 0 when D < 0, since then R < 10^c), the last c
+// decimals + 1 digits is then the layout's digits: those before the last decimals are the
+// integer digits (a single 0 when D < 0, since then R < 10^decimals), the last decimals
 // are the decimals, zeros after the point included.
-size_t FixedFromNumber(uint64_t n, int k, bool negative, int c, char* out) {
+size_t FixedFromNumber(uint64_t n, int k, bool negative, int decimals, char* out) {
   uint64_t r = 0;
   if (k >= 0) {
     uint64_t withDecider = DivideByTenTo(n, DigitCount - 1 - k);
     r = withDecider / 10 + (withDecider % 10 >= 5);
   }
-  uint64_t whole = DivideByTenTo(r, c), fraction = r - whole * TenTo[c];
+  uint64_t whole = DivideByTenTo(r, decimals), fraction = r - whole * TenTo[decimals];
   int wholeDigits = DecimalLength(whole);
   char* p = out;
   if (negative) *p++ = '-';
   WriteDigitsBefore(whole, wholeDigits, p + wholeDigits);
   p += wholeDigits;
-  if (c > 0) {
+  if (decimals > 0) {
     *p++ = '.';
-    WriteDigitsBefore(fraction, c, p + c);
-    p += c;
+    WriteDigitsBefore(fraction, decimals, p + decimals);
+    p += decimals;
   }
   return size_t(p - out);
 }
@@ -393,9 +393,9 @@ size_t FourDecimals(uint64_t r, bool negative, int width, char* out) {
 }
 
 // R of a stored value, when the four decimals take the integer path.
-bool FourDecimalsPath(uint64_t raw, int c, uint64_t& r) {
+bool FourDecimalsPath(uint64_t raw, int decimals, uint64_t& r) {
   unsigned exponent = Real48Exponent(raw);
-  if (c != 4 || exponent > FourDecimalsExponentLimit) return false;
+  if (decimals != 4 || exponent > FourDecimalsExponentLimit) return false;
   r = exponent != 0 ? TenThousandths(raw, exponent) : 0;
   return r < FourDecimalsDigitLimit;
 }
@@ -424,9 +424,11 @@ size_t FloatingLayout(const DigitString& s, bool negative, int n, char* out) {
 // Only a value that the integer steps do not serve runs in the extended
 // arithmetic, in the masked environment, which restores the caller's modes and clears the flags
 // on leaving; the integer steps touch neither.
-size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
+size_t FormatReal(Ext v, int16_t decimalsAsked, char out[FormatRealMax]) {
   // More than 18 decimals or significant digits would show nothing new.
-  int c = c16 > MaxDecimals ? MaxDecimals : c16 < -MaxDecimals ? -MaxDecimals : c16;
+  int decimals = decimalsAsked > MaxDecimals    ? MaxDecimals
+                 : decimalsAsked < -MaxDecimals ? -MaxDecimals
+                                                : decimalsAsked;
   // 1. Sign.
   ExtendedBits bits = BitsOf(v);
   bool negative = bits.Negative();
@@ -435,27 +437,28 @@ size_t FormatReal(Ext v, int16_t c16, char out[FormatRealMax]) {
     // 2.-5. Estimate to Digits: N and the exponent of its first digit.
     DigitNumber d = DigitNumberOf(v, bits);
     // The fixed layout cutting within the 18 digits, in integers.
-    if (c >= 0 && d.exponent + 1 + c < DigitCount)
-      return FixedFromNumber(uint64_t(d.n), d.exponent + 1 + c, negative, c, out);
+    if (decimals >= 0 && d.exponent + 1 + decimals < DigitCount)
+      return FixedFromNumber(uint64_t(d.n), d.exponent + 1 + decimals, negative, decimals, out);
     WriteDigitString(d, s);
     // 6. Too long.
-    if (c >= 0 && s.exponent >= 36) c = -MaxDecimals;
+    if (decimals >= 0 && s.exponent >= 36) decimals = -MaxDecimals;
     // 7. Cut.
-    RoundDigits(s, c >= 0 ? s.exponent + 1 + c : -c);
+    RoundDigits(s, decimals >= 0 ? s.exponent + 1 + decimals : -decimals);
   }
   // 8., 9. Fixed layout or Floating layout.
-  return c >= 0 ? FixedLayout(s, negative, c, out) : FloatingLayout(s, negative, -c, out);
+  return decimals >= 0 ? FixedLayout(s, negative, decimals, out)
+                       : FloatingLayout(s, negative, -decimals, out);
 }
 
-size_t FormatReal48(Real48 r, int16_t c, char out[FormatRealMax]) {
+size_t FormatReal48(Real48 r, int16_t decimals, char out[FormatRealMax]) {
   uint64_t raw = Real48Raw(r), t;
-  if (FourDecimalsPath(raw, c, t)) return FourDecimals(t, Negative(raw), 0, out);
-  return FormatReal(Real48ToExtended(r), c, out);
+  if (FourDecimalsPath(raw, decimals, t)) return FourDecimals(t, Negative(raw), 0, out);
+  return FormatReal(Real48ToExtended(r), decimals, out);
 }
 
-size_t FormatReal48Field(Real48 r, int16_t c, int16_t width, char out[Real48FieldRoom]) {
+size_t FormatReal48Field(Real48 r, int16_t decimals, int16_t width, char out[Real48FieldRoom]) {
   uint64_t raw = Real48Raw(r), t;
-  if (width > FieldBlanks || !FourDecimalsPath(raw, c, t)) return 0;
+  if (width > FieldBlanks || !FourDecimalsPath(raw, decimals, t)) return 0;
   return FourDecimals(t, Negative(raw), width, out);
 }
 

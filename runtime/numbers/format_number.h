@@ -10,8 +10,8 @@
 constexpr size_t FormatRealMax = 56;
 constexpr size_t FormatIntegerMax = 11;
 
-// The fixed layout for c >= 0 (c decimals), the floating layout for c < 0
-// (-c significant digits). Never fails, never leaves a fault pending, and
+// The fixed layout for decimals >= 0 (decimals decimals), the floating layout for decimals < 0
+// (-decimals significant digits). Never fails, never leaves a fault pending, and
 // keeps the caller's floating-point modes.
 //
 // The value becomes 18 decimal digits by extended arithmetic (a scaling by
@@ -42,17 +42,17 @@ constexpr size_t FormatIntegerMax = 11;
 //   NaNs: only tests and the fuzz targets pass them): the scaling runs on
 //   the x87 with its faults masked; what lies outside the finite range
 //   saturates to eighteen 9s.
-size_t FormatReal(Ext v, int16_t c, char out[FormatRealMax]);
+size_t FormatReal(Ext v, int16_t decimals, char out[FormatRealMax]);
 
 // The text FormatReal gives for the widened value, straight from the stored
 // one; 4 decimals below 2^43 take no extended arithmetic at all.
-size_t FormatReal48(Real48 r, int16_t c, char out[FormatRealMax]);
+size_t FormatReal48(Real48 r, int16_t decimals, char out[FormatRealMax]);
 
 // FormatReal48's text after the blanks that right-align it in `width`
 // positions, for the usual field: 4 decimals of a value below 2^43 in a
 // width up to 16. Returns 0 for any other (nothing useful is written then).
 // `out` takes stores of fixed size, up to Real48FieldRoom bytes.
 constexpr size_t Real48FieldRoom = 48;
-size_t FormatReal48Field(Real48 r, int16_t c, int16_t width, char out[Real48FieldRoom]);
+size_t FormatReal48Field(Real48 r, int16_t decimals, int16_t width, char out[Real48FieldRoom]);
 
 size_t FormatInteger(int32_t v, char out[FormatIntegerMax]);
