@@ -1,5 +1,5 @@
-// Real values to text: the fixed layout (decimals >= 0 decimals) and the floating
-// layout (-decimals significant digits, decimals < 0).
+// Real values to text: the fixed layout (decimals >= 0 after the point)
+// and the floating layout (-decimals significant digits, decimals < 0).
 //
 // Rounding contract: the value is first turned into 18 decimal digits by
 // extended arithmetic (a power-of-ten scaling, rounded to an integer, ties to
@@ -28,7 +28,7 @@
 //    digits instead of the fixed one;
 // 7. Cut: keep the digits up to where the layout cuts, half up on the digit
 //    at the cut alone;
-// 8. Fixed layout: [-] integer digits [. decimals decimals];
+// 8. Fixed layout: [-] integer digits [. the decimals' digits];
 // 9. Floating layout: sign or blank, d[.ddd], E, sign, four exponent digits.
 #include "runtime/numbers/format_number.h"
 

@@ -10,9 +10,9 @@
 constexpr size_t FormatRealMax = 56;
 constexpr size_t FormatIntegerMax = 11;
 
-// The fixed layout for decimals >= 0 (decimals decimals), the floating layout for decimals < 0
-// (-decimals significant digits). Never fails, never leaves a fault pending, and
-// keeps the caller's floating-point modes.
+// The fixed layout for decimals >= 0 (that many after the point), the
+// floating layout for decimals < 0 (-decimals significant digits). Never
+// fails, never leaves a fault pending, and keeps the caller's floating-point modes.
 //
 // The value becomes 18 decimal digits by extended arithmetic (a scaling by
 // a power of ten, rounded to an integer, ties to even); that digit string,
