@@ -5,6 +5,7 @@
 
 #include "core/least_squares.h"
 #include "dialogue/data_file.h"
+#include "dialogue/message.h"
 #include "dialogue/table_export.h"
 #include "runtime/error_stop.h"
 #include "runtime/terminal/console.h"
@@ -131,9 +132,8 @@ void WaitForEnter() {
 const char* tablePath = nullptr;
 
 void TableFileFailed(const char* what, int error) {
-  std::string line = std::string("mnk: cannot ") + what + " the table file '" + tablePath +
-                     "': " + std::strerror(error) + "\n";
-  HostWriteStandardError(line.data(), line.size());
+  WriteMessage(std::string("cannot ") + what + " the table file '" + ShownName(tablePath) +
+               "': " + std::strerror(error));
 }
 
 // The run's last step with options: the table file's rows, a batch run's

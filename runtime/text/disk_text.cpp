@@ -60,7 +60,7 @@ uint16_t MissingCode(const char* path) {
 
 int OpenReadOnly(const char* path) {
   for (;;) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 || errno != EINTR) return fd;
     TestBreak();
   }
