@@ -5,15 +5,17 @@ settings and its autowrap as they were before the run."""
 import os
 import select
 import shlex
+import shutil
 import signal
 import subprocess
+import tempfile
 import termios
 import time
 import unittest
 
 import ptyrun
 from harness import Terminal, crlf
-from mnk import BINARY
+from mnk import BINARY, DATA_NAME
 
 TYPICAL = crlf("0 1", "1 3", "2 5")
 COUNT = "Количество переменных :"
@@ -122,6 +124,46 @@ class JobControl(unittest.TestCase):
                 self.assertEqual(t.wait_exit(), 0)
                 self.assertTrue(t.settings_unchanged())
                 self.assertEqual(t.pane("wrap_flag"), "1")
+
+
+class IgnoredAtStart(unittest.TestCase):
+    """nohup, or a background job of a shell without job control: what the
+    parent ignored stays ignored. A batch run shows it without a terminal."""
+
+    def start(self, ignored):
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=self.drive)
+
+        def ignore():
+            signal.signal(ignored, signal.SIG_IGN)
+
+        process = subprocess.Popen([os.path.abspath(BINARY), "--batch"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, env=environment,
+                                   start_new_session=True, preexec_fn=ignore)
+        self.assertEqual(process.stdout.readline(), "МНК\n".encode())  # written before the wait
+        return process
+
+    def setUp(self):
+        self.drive = tempfile.mkdtemp(prefix="mnk-ignored-")
+        with open(os.path.join(self.drive, DATA_NAME), "wb") as f:
+            f.write(TYPICAL)
+
+    def tearDown(self):
+        shutil.rmtree(self.drive, ignore_errors=True)
+
+    def test_the_signal_changes_nothing(self):
+        for ignored in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+            with self.subTest(signal=ignored.name):
+                process = self.start(ignored)
+                process.send_signal(ignored)
+                time.sleep(0.2)
+                rest, _ = process.communicate(b"3 1\n0 2\n1\n\n", timeout=10)
+                self.assertEqual(process.returncode, 0)
+                self.assertIn("    2.0000    5.0000\n".encode(), rest)
+
+    def test_the_03_byte_still_breaks(self):
+        process = self.start(signal.SIGINT)
+        rest, _ = process.communicate(b"3\x03", timeout=10)
+        self.assertEqual((process.returncode, rest), (255, "Количество переменных :3^C\n".encode()))
 
 
 ENDING = [signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP, signal.SIGABRT, signal.SIGBUS,
