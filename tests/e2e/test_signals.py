@@ -101,6 +101,28 @@ class JobControl(unittest.TestCase):
             self.assertEqual(t.pane("wrap_flag"), "1")
             t.line("exit")
 
+    def test_started_in_the_background_then_fg(self):
+        # The mode cannot be set from the background: the program stops
+        # there (SIGTTOU), and after fg it takes the terminal and runs.
+        with Terminal(TYPICAL, stdout_to_file=False,
+                      command="bash --norc --noprofile --noediting -i") as t:
+            time.sleep(0.3)
+            t.line(f"stty -g > ../before; {PROGRAM} 2> ../program_stderr &")
+            time.sleep(0.5)
+            pid = t.program_pid()
+            eventually(lambda: process_state(pid) == "T")
+            t.line("fg")
+            t.wait_for(COUNT)
+            finish_dialogue(t)
+            eventually(lambda: not os.path.exists(f"/proc/{pid}"))
+            t.line("echo $? > ../inner; stty -g > ../after")
+            eventually(lambda: os.path.exists(t.path("after")) and os.path.getsize(t.path("after")))
+            with open(t.path("inner")) as f, open(t.path("program_stderr")) as e:
+                self.assertEqual((f.read().strip(), e.read()), ("0", ""))
+            with open(t.path("before")) as f, open(t.path("after")) as g:
+                self.assertEqual(g.read().strip(), f.read().strip())
+            t.line("exit")
+
     def test_stopped_and_continued_without_job_control(self):
         # sh -c has no job control. SIGSTOP: while the program is stopped
         # the terminal is set as a shell would set it; SIGCONT: the program
