@@ -11,6 +11,7 @@
 #include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"
 #include "runtime/text/console_output.h"
+#include "runtime/text/disk_text.h"
 
 namespace {
 // The program's texts, in code page 866.
@@ -146,10 +147,14 @@ void TableFileFailed(const char* what, int error) {
   HostExit(status);
 }
 
-// The table file is made before anything else: a path that cannot be
-// written ends the run at once, the terminal untouched.
+// The table file is made before anything else: the data file itself, or
+// a path that cannot be written, ends the run at once, nothing touched.
 void OpenTableFile(const char* path) {
   tablePath = path;
+  if (SameFile(path, DataFileHostPath().c_str())) {
+    WriteMessage("the table file '" + ShownName(path) + "' is the data file");
+    HostExit(1);
+  }
   int error = OpenTableExport(path);
   if (error == 0) return;
   TableFileFailed("create", error);

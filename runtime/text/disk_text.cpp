@@ -90,6 +90,12 @@ uint16_t DosErrorCode(int error, DiskCall call) {
   }
 }
 
+bool SameFile(const char* a, const char* b) {
+  struct stat first, second;
+  return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 void OpenDiskText(TextSource& source, const char* path) {
   source = TextSource{};
   source.lineFeedEndsLine = true;

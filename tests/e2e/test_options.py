@@ -125,6 +125,35 @@ class TableFile(unittest.TestCase):
                 self.assertEqual(r.stderr.decode(), f"mnk: cannot create the table file '{shown}': "
                                  "No such file or directory\n")
 
+    def test_the_data_file_is_never_the_table_file(self):
+        # The same file after symbolic links: the named DATAFILE, or drive
+        # C:'s file as the program finds it (its name without regard to case).
+        cases = [(("points.txt",), "points.txt", "points.txt", None),
+                 (("points.txt",), "link.tsv", "points.txt", "points.txt"),
+                 ((), "данные.txt", "данные.txt", None),
+                 ((), "ДАННЫЕ.TXT", "ДАННЫЕ.TXT", None),
+                 ((), "link.tsv", "ДАННЫЕ.TXT", "ДАННЫЕ.TXT")]
+        for named, table, data, link_to in cases:
+            with self.subTest(named=named, table=table, link_to=link_to):
+                directory = tempfile.mkdtemp(prefix="mnk-same-")
+                with open(os.path.join(directory, data), "wb") as f:
+                    f.write(TYPICAL)
+                if link_to:
+                    os.symlink(link_to, os.path.join(directory, table))
+                environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=directory)
+                r = subprocess.run([os.path.abspath(mnk.BINARY), "--batch", "--table", table,
+                                    *named], input=b"3 1\n0 2\n1\n\n", capture_output=True,
+                                   env=environment, cwd=directory, start_new_session=True,
+                                   timeout=20)
+                with open(os.path.join(directory, data), "rb") as f:
+                    kept = f.read()
+                shutil.rmtree(directory)
+                self.assertEqual((r.returncode, r.stdout),
+                                 (1, b""))
+                self.assertEqual(r.stderr.decode(),
+                                 f"mnk: the table file '{table}' is the data file\n")
+                self.assertEqual(kept, TYPICAL)
+
     def test_a_file_that_refuses_its_rows_is_named(self):
         # A full disk: the run goes on to its own end and status, and says
         # the table file lost its rows instead of passing for complete.
