@@ -82,8 +82,10 @@ std::string OptionText(int code, const char* written) {
 // Takes one option's effect; returns false for a result getopt rejected.
 bool TakeOption(int result, RunOptions& options) {
   switch (result) {
-    case HelpOption: WriteOut(Usage); HostExit(0);
-    case VersionOption: WriteOut(std::string(VersionLine()) + "\n"); HostExit(0);
+    case HelpOption: WriteOut(Usage); HostExit(StatusAfterStandardOutput(0));
+    case VersionOption:
+      WriteOut(std::string(VersionLine()) + "\n");
+      HostExit(StatusAfterStandardOutput(0));
     case BatchOption: options.batch = true; return true;
     case TableOption: options.tableFile = optarg; return true;
   }

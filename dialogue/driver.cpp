@@ -144,7 +144,7 @@ void TableFileFailed(const char* what, int error) {
   FlushTableExport();
   FinishConsole();
   if (TableExportError() != 0) TableFileFailed("write", TableExportError());
-  HostExit(status);
+  HostExit(StatusAfterStandardOutput(status));
 }
 
 // The table file is made before anything else: the data file itself, or

@@ -1,5 +1,7 @@
 #include "dialogue/message.h"
 
+#include <cstring>
+
 #include "runtime/terminal/host.h"
 
 namespace {
@@ -32,4 +34,11 @@ std::string ShownName(std::string_view name) {
 void WriteMessage(const std::string& text) {
   std::string line = "mnk: " + text + "\n";
   HostWriteStandardError(line.data(), line.size());
+}
+
+int StatusAfterStandardOutput(int status) {
+  int error = StandardOutputError();
+  if (error == 0) return status;
+  WriteMessage(std::string("cannot write standard output: ") + std::strerror(error));
+  return status == 0 ? 1 : status;
 }

@@ -10,3 +10,7 @@ std::string ShownName(std::string_view name);
 
 // Writes "mnk: " text and a line end on standard error.
 void WriteMessage(const std::string& text);
+
+// The status to end with: a write to standard output that failed is told
+// on standard error, and a run that would have ended with 0 ends with 1.
+int StatusAfterStandardOutput(int status);
