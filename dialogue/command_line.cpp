@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "dialogue/message.h"
 #include "runtime/terminal/host.h"
 
 #ifndef MNK_VERSION
@@ -54,32 +56,36 @@ constexpr char Usage[] =
 void WriteOut(const std::string& text) { HostWriteStandardOutput(text.data(), text.size()); }
 
 [[noreturn]] void BadCommandLine(const std::string& problem) {
-  std::string line = "mnk: " + problem + " (see mnk --help)\n";
-  HostWriteStandardError(line.data(), line.size());
+  WriteMessage(problem + " (see mnk --help)");
   HostExit(1);
 }
 
-// The option as the user wrote it, for the message: the short letter, or
-// the long word up to any "=".
+bool IsLong(const char* written) { return written && std::strncmp(written, "--", 2) == 0; }
+
+// The option as the user wrote it, for the message: the long word up to
+// any "=", or the short letter.
 std::string OptionText(int code, const char* written) {
-  if (code > 0 && code < 256) return std::string("-") + char(code);
-  std::string text = written ? written : "";
-  size_t equals = text.find('=');
-  return equals == std::string::npos ? text : text.substr(0, equals);
+  if (!IsLong(written)) return "-" + ShownName(std::string(1, char(code)));
+  std::string_view text = written;
+  return ShownName(text.substr(0, text.find('=')));
 }
 
+// getopt names a long option it knows in optopt (its code, 'h' for
+// --help), and leaves it 0 for one it does not.
 [[noreturn]] void RejectOption(int result, const char* written) {
   std::string option = OptionText(optopt, written);
   if (result == ':') BadCommandLine("option '" + option + "' needs an argument");
-  if (optopt >= 256) BadCommandLine("option '" + option + "' takes no argument");
+  if (IsLong(written) && optopt != 0) BadCommandLine("option '" + option + "' takes no argument");
   BadCommandLine("unknown option '" + option + "'");
 }
 
 // Takes one option's effect; returns false for a result getopt rejected.
 bool TakeOption(int result, RunOptions& options) {
   switch (result) {
-    case HelpOption: WriteOut(Usage); HostExit(0);
-    case VersionOption: WriteOut(std::string(VersionLine()) + "\n"); HostExit(0);
+    case HelpOption: WriteOut(Usage); HostExit(StatusAfterStandardOutput(0));
+    case VersionOption:
+      WriteOut(std::string(VersionLine()) + "\n");
+      HostExit(StatusAfterStandardOutput(0));
     case BatchOption: options.batch = true; return true;
     case TableOption: options.tableFile = optarg; return true;
   }
@@ -102,6 +108,6 @@ RunOptions ParseCommandLine(int argc, char** argv) {
     if (!TakeOption(result, options)) RejectOption(result, written);
   }
   if (optind < argc) options.dataFile = argv[optind++];
-  if (optind < argc) BadCommandLine(std::string("more than one data file: '") + argv[optind] + "'");
+  if (optind < argc) BadCommandLine("more than one data file: '" + ShownName(argv[optind]) + "'");
   return options;
 }

@@ -13,10 +13,14 @@ const char* dataFilePath = nullptr;  // null: "C:\данные.txt" on drive C:
 
 void SetDataFilePath(const char* path) { dataFilePath = path; }
 
+std::string DataFileHostPath() {
+  return dataFilePath ? std::string(dataFilePath) : HostPathOfDriveC(DataFileLiteral);
+}
+
 void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
   // 1. Bind and open read-only; the file must exist even for no points.
   dataFileName = DataFileLiteral;
-  OpenDiskText(dataFile, dataFilePath ? dataFilePath : HostPathOfDriveC(dataFileName).c_str());
+  OpenDiskText(dataFile, DataFileHostPath().c_str());
   CheckIoError();
   // 2. x, then y and the rest of its line, each statement checked, for the
   //    indices 0 to lastIndex: with no points asked for, none. The arrays

@@ -1,6 +1,7 @@
 // The data file "C:\данные.txt": its points, read once into xs and ys.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/least_squares.h"
@@ -12,6 +13,10 @@ constexpr std::string_view DataFileLiteral = "C:\x5C\xA4\xA0\xAD\xAD\xEB\xA5.txt
 // The points come from this host path, as given, instead (the command
 // line's DATAFILE).
 void SetDataFilePath(const char* path);
+
+// The host path the points are read from: the one set, or drive C:'s file
+// found as DOS finds it.
+std::string DataFileHostPath();
 
 // Opens the file read-only (it stays open to the end) and reads points
 // 0..lastIndex; missing data reads as (0, 0). Stops with the open's code,

@@ -5,11 +5,13 @@
 
 #include "core/least_squares.h"
 #include "dialogue/data_file.h"
+#include "dialogue/message.h"
 #include "dialogue/table_export.h"
 #include "runtime/error_stop.h"
 #include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"
 #include "runtime/text/console_output.h"
+#include "runtime/text/disk_text.h"
 
 namespace {
 // The program's texts, in code page 866.
@@ -131,9 +133,8 @@ void WaitForEnter() {
 const char* tablePath = nullptr;
 
 void TableFileFailed(const char* what, int error) {
-  std::string line = std::string("mnk: cannot ") + what + " the table file '" + tablePath +
-                     "': " + std::strerror(error) + "\n";
-  HostWriteStandardError(line.data(), line.size());
+  WriteMessage(std::string("cannot ") + what + " the table file '" + ShownName(tablePath) +
+               "': " + std::strerror(error));
 }
 
 // The run's last step with options: the table file's rows, a batch run's
@@ -143,13 +144,17 @@ void TableFileFailed(const char* what, int error) {
   FlushTableExport();
   FinishConsole();
   if (TableExportError() != 0) TableFileFailed("write", TableExportError());
-  HostExit(status);
+  HostExit(StatusAfterStandardOutput(status));
 }
 
-// The table file is made before anything else: a path that cannot be
-// written ends the run at once, the terminal untouched.
+// The table file is made before anything else: the data file itself, or
+// a path that cannot be written, ends the run at once, nothing touched.
 void OpenTableFile(const char* path) {
   tablePath = path;
+  if (SameFile(path, DataFileHostPath().c_str())) {
+    WriteMessage("the table file '" + ShownName(path) + "' is the data file");
+    HostExit(1);
+  }
   int error = OpenTableExport(path);
   if (error == 0) return;
   TableFileFailed("create", error);

@@ -77,6 +77,12 @@ struct Host {
   void (*restore)();
 };
 
+// The first failure of a write to standard output (its errno; EBADF for a
+// standard output closed at start), 0 while none failed. Every host notes
+// it; the end tells it.
+void NoteStandardOutputError(int error);
+int StandardOutputError();
+
 // The one choice of host, made at the program's start.
 void UseHost(const Host& host);
 const Host& CurrentHost();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/base/run_flags.h"
+#include "runtime/base/run_hooks.h"
 #include "runtime/terminal/charset.h"
 #include "runtime/terminal/host.h"
 #include "runtime/terminal/host_process.h"
@@ -32,12 +33,30 @@ size_t inputPosition = 0, inputLength = 0;
 bool inputEnded = false;
 uint8_t lastByte = 0;  // the last byte taken from the input
 
+bool endingForLostOutput = false;
+
+// A standard output that failed takes no later row; a reader that went
+// away (EPIPE) ends the run at once, unless it is ending already.
+bool OutputLost(bool letBreakIn) {
+  int error = StandardOutputError();
+  if (error == 0) return false;
+  BlockDrop(output);
+  if (error == EPIPE && letBreakIn && !endingForLostOutput) {
+    endingForLostOutput = true;
+    runHooks.endProgram(1);
+  }
+  return true;
+}
+
 // A break cuts a write that waits short (the reader stopped reading): the
 // break stop comes first, and the end writes the rest. A standard output
 // left non-blocking by whoever shares it is waited for.
 void WriteOutput(bool letBreakIn) {
-  while (BlockPending(output) > 0) {
+  if (BlockPending(output) > 0 && StandardOutputClosed()) NoteStandardOutputError(EBADF);
+  while (!OutputLost(letBreakIn) && BlockPending(output) > 0) {
     ssize_t n = BlockWriteOnce(output);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+      NoteStandardOutputError(n == 0 ? EIO : errno);  // the rest was dropped
     if (n < 0 && errno == EINTR && letBreakIn && breakPending) return;
     if (n < 0 && errno == EAGAIN) {
       pollfd ready = {1, POLLOUT, 0};

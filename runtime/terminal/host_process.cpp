@@ -10,14 +10,18 @@
 #include "runtime/terminal/host_signals.h"
 
 namespace {
-void WriteAll(int fd, const char* bytes, size_t count) {
+bool standardOutputClosed = false;  // at start: /dev/null stands in for it
+
+// Returns 0, or the errno of the write that failed.
+int WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
     ssize_t n = write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return n == 0 ? EIO : errno;
     bytes += n;
     count -= size_t(n);
   }
+  return 0;
 }
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, before
@@ -29,6 +33,7 @@ void KeepStandardStreamsOpen() {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // open gives the lowest free number, which is this one.
+    if (fd == 1) standardOutputClosed = true;
     int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (opened >= 0 && opened != fd) close(opened);
   }
@@ -41,8 +46,14 @@ void StartProcess() {
   runHooks.endIfNoted = EndIfNoted;
 }
 
-void WriteStandardOutput(const char* bytes, size_t count) { WriteAll(1, bytes, count); }
+bool StandardOutputClosed() { return standardOutputClosed; }
 
-void WriteStandardError(const char* bytes, size_t count) { WriteAll(2, bytes, count); }
+void WriteStandardOutput(const char* bytes, size_t count) {
+  if (count == 0) return;
+  int error = standardOutputClosed ? EBADF : WriteAll(1, bytes, count);
+  if (error != 0) NoteStandardOutputError(error);
+}
+
+void WriteStandardError(const char* bytes, size_t count) { (void)WriteAll(2, bytes, count); }
 
 void ExitProcess(int status) { _exit(status); }

@@ -7,7 +7,11 @@
 // lets an output block's write end the run that a signal noted meanwhile.
 void StartProcess();
 
-// Unbuffered; failures are ignored.
+// Whether standard output was closed when the program started.
+bool StandardOutputClosed();
+
+// Unbuffered; a failure of standard output is noted (StandardOutputError),
+// one of standard error ignored.
 void WriteStandardOutput(const char* bytes, size_t count);
 void WriteStandardError(const char* bytes, size_t count);
 

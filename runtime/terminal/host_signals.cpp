@@ -78,17 +78,40 @@ void NoteEnd(volatile sig_atomic_t& request, int value) {
   errno = saved;
 }
 
-void OnBreakRequest(int) {
-  if (!AnyBlockBusy()) EndForBreakRequest();
-  NoteEnd(breakRequested, true);
-}
-
 // The faults come back the moment the handler returns, and abort() follows
 // its signal with another: these end here, and a block being written is
 // left to the write (BlockDrain skips it).
 bool IsFault(int signal) {
   return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
          signal == SIGABRT || signal == SIGTRAP || signal == SIGSYS;
+}
+
+// The signals the program's parent ignored (nohup; a background job of a
+// shell without job control), as found before the first handler.
+sigset_t ignoredAtStart;
+bool startRecorded = false;
+
+void RecordIgnoredAtStart() {
+  if (startRecorded) return;
+  startRecorded = true;
+  sigemptyset(&ignoredAtStart);
+  for (int signal = 1; signal <= SIGRTMAX; signal++) {
+    struct sigaction found;
+    if (sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN)
+      sigaddset(&ignoredAtStart, signal);
+  }
+}
+
+// What the parent ignored stays ignored, as in every Unix program; a fault
+// is still caught (the system does not let it be ignored), and a continue
+// still takes the terminal again.
+bool KeptIgnored(int signal) {
+  return sigismember(&ignoredAtStart, signal) == 1 && !IsFault(signal) && signal != SIGCONT;
+}
+
+void OnBreakRequest(int) {
+  if (!AnyBlockBusy()) EndForBreakRequest();
+  NoteEnd(breakRequested, true);
 }
 
 void OnEndingSignal(int signal) {
@@ -105,6 +128,7 @@ void OnInterrupt(int) {
 }
 
 void SetAction(int signal, void (*handler)(int), int flags) {
+  if (KeptIgnored(signal)) return;
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
@@ -167,6 +191,7 @@ void HandleEndingSignals() {
 }  // namespace
 
 void InstallSignalHandlers() {
+  RecordIgnoredAtStart();
   Handle(SIGTERM, OnBreakRequest);
   Handle(SIGHUP, OnBreakRequest);
   signal(SIGPIPE, SIG_IGN);

@@ -30,13 +30,30 @@ volatile sig_atomic_t autowrapOff = false;
 // a stop takes it again. The end clears it before it puts the terminal back.
 volatile sig_atomic_t ownsTerminal = false;
 
+// The terminal calls, retried when a signal breaks them off: started in
+// the background, the first stops the program (SIGTTOU) and the shell's fg
+// continues it with the call interrupted. Async-signal-safe.
+int SetMode(const termios& mode) {
+  int result;
+  do result = tcsetattr(terminalFd, TCSANOW, &mode);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
+int GetMode(int fd, termios& mode) {
+  int result;
+  do result = tcgetattr(fd, &mode);
+  while (result != 0 && errno == EINTR);
+  return result;
+}
+
 // The handlers' put-back, async-signal-safe: the committed screen first
 // (unless the main flow is writing it), still in the program's mode, then
 // the settings, then autowrap, all within the final wait from start.
 void ReleaseTerminal(const timespec& start) {
   if (terminalFd < 0) return;
   DrainTerminalQueue(start);
-  if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
+  if (modeChanged) SetMode(savedMode);
   modeChanged = false;
   if (!autowrapOff) return;
   autowrapOff = false;
@@ -48,7 +65,7 @@ void ReleaseTerminal(const timespec& start) {
 void TakeTerminal() {
   if (!ownsTerminal || terminalFd < 0) return;
   modeChanged = true;
-  tcsetattr(terminalFd, TCSANOW, &programMode);
+  SetMode(programMode);
   autowrapOff = true;
   WriteBesideQueue(AutowrapOffSequence, AutowrapOffLength);
 }
@@ -60,7 +77,7 @@ void PutTerminalBack() {
   ownsTerminal = false;
   if (terminalFd < 0) return;
   FlushTerminal();
-  if (modeChanged) tcsetattr(terminalFd, TCSANOW, &savedMode);
+  if (modeChanged) SetMode(savedMode);
   modeChanged = false;
   if (!autowrapOff) return;
   // Queued before the flag is cleared: a break request in between sends
@@ -99,7 +116,7 @@ termios ProgramMode(termios mode) {
 bool OpenTerminal(TerminalInfo& info, const TerminalCharset&) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   info.failure = TerminalFailure::Terminal;
-  bool usable = fd >= 0 && tcgetattr(fd, &savedMode) == 0;
+  bool usable = fd >= 0 && GetMode(fd, savedMode) == 0;
   if (usable) info.failure = TerminalFailure::WakeUpPipe;
   int error = usable ? OpenWakeUpPipe() : errno;
   if (!usable || error != 0) {
@@ -122,7 +139,7 @@ bool OpenTerminal(TerminalInfo& info, const TerminalCharset&) {
   programMode = ProgramMode(savedMode);
   modeChanged = true;
   ownsTerminal = true;
-  if (tcsetattr(terminalFd, TCSANOW, &programMode) != 0) {
+  if (SetMode(programMode) != 0) {
     info.openError = errno;
     info.failure = TerminalFailure::Mode;
     PutTerminalBack();
@@ -160,7 +177,9 @@ long ReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
 }
 
 void DiscardTerminalInput() {
-  if (terminalFd >= 0) tcflush(terminalFd, TCIFLUSH);
+  if (terminalFd < 0) return;
+  while (tcflush(terminalFd, TCIFLUSH) != 0 && errno == EINTR) {
+  }
 }
 }  // namespace
 

@@ -60,7 +60,7 @@ uint16_t MissingCode(const char* path) {
 
 int OpenReadOnly(const char* path) {
   for (;;) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 || errno != EINTR) return fd;
     TestBreak();
   }
@@ -88,6 +88,12 @@ uint16_t DosErrorCode(int error, DiskCall call) {
     case EIO: return call == DiskCall::Open ? 162 : 161;
     default: return 162;
   }
+}
+
+bool SameFile(const char* a, const char* b) {
+  struct stat first, second;
+  return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 void OpenDiskText(TextSource& source, const char* path) {

@@ -20,3 +20,7 @@ enum class DiskCall { Open, Read };
 // 4 no free handle, 5 access denied, 162 a device failure on open and 161
 // (read fault) on reading; others their nearest code, 162 when none is near.
 uint16_t DosErrorCode(int error, DiskCall call);
+
+// Whether two paths name one file (the same device and inode, symbolic
+// links followed); false when either cannot be found.
+bool SameFile(const char* a, const char* b);

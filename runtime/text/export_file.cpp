@@ -19,7 +19,7 @@ size_t lineLength = 0;  // the line being made, after the committed ones
 int OpenExportFile(const char* path) {
   int fd;
   do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   BlockStart(block, storage, sizeof storage, fd);
   return fd < 0 ? errno : 0;

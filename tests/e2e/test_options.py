@@ -47,6 +47,12 @@ class BadCommandLines(unittest.TestCase):
         (("--table",), "option '--table' needs an argument"),
         (("a.txt", "b.txt"), "more than one data file: 'b.txt'"),
         (("--", "a.txt", "--batch"), "more than one data file: '--batch'"),
+        (("--help=x",), "option '--help' takes no argument"),
+        (("--he=x",), "option '--he' takes no argument"),
+        # Control characters are shown escaped: a name never acts on the terminal.
+        (("--\x1b]2;X\x07",), "unknown option '--\\033]2;X\\007'"),
+        (("-\x1b",), "unknown option '-\\033'"),
+        (("a.txt", "b\x1b[2J\u009b"), "more than one data file: 'b\\033[2J\\302\\233'"),
     ]
 
     def test_one_line_and_status_1_without_a_terminal(self):
@@ -109,12 +115,44 @@ class TableFile(unittest.TestCase):
         self.assertEqual((r.status, r.kept["t.tsv"]), (255, b""))
 
     def test_a_path_that_cannot_be_created(self):
-        for args in (("--batch", "--table", "no/t.tsv"), ("--table", "no/t.tsv")):
+        cases = [(("--batch", "--table", "no/t.tsv"), "no/t.tsv"),
+                 (("--table", "no/t.tsv"), "no/t.tsv"),
+                 (("--batch", "--table", "no/\x1b]2;X\x07"), "no/\\033]2;X\\007")]
+        for args, shown in cases:
             with self.subTest(args=args):
                 r = run(b"3 1\n0 2\n1\n", args=args)
                 self.assertEqual((r.status, r.stdout), (1, b""))
-                self.assertEqual(r.stderr.decode(), "mnk: cannot create the table file 'no/t.tsv': "
+                self.assertEqual(r.stderr.decode(), f"mnk: cannot create the table file '{shown}': "
                                  "No such file or directory\n")
+
+    def test_the_data_file_is_never_the_table_file(self):
+        # The same file after symbolic links: the named DATAFILE, or drive
+        # C:'s file as the program finds it (its name without regard to case).
+        cases = [(("points.txt",), "points.txt", "points.txt", None),
+                 (("points.txt",), "link.tsv", "points.txt", "points.txt"),
+                 ((), "данные.txt", "данные.txt", None),
+                 ((), "ДАННЫЕ.TXT", "ДАННЫЕ.TXT", None),
+                 ((), "link.tsv", "ДАННЫЕ.TXT", "ДАННЫЕ.TXT")]
+        for named, table, data, link_to in cases:
+            with self.subTest(named=named, table=table, link_to=link_to):
+                directory = tempfile.mkdtemp(prefix="mnk-same-")
+                with open(os.path.join(directory, data), "wb") as f:
+                    f.write(TYPICAL)
+                if link_to:
+                    os.symlink(link_to, os.path.join(directory, table))
+                environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=directory)
+                r = subprocess.run([os.path.abspath(mnk.BINARY), "--batch", "--table", table,
+                                    *named], input=b"3 1\n0 2\n1\n\n", capture_output=True,
+                                   env=environment, cwd=directory, start_new_session=True,
+                                   timeout=20)
+                with open(os.path.join(directory, data), "rb") as f:
+                    kept = f.read()
+                shutil.rmtree(directory)
+                self.assertEqual((r.returncode, r.stdout),
+                                 (1, b""))
+                self.assertEqual(r.stderr.decode(),
+                                 f"mnk: the table file '{table}' is the data file\n")
+                self.assertEqual(kept, TYPICAL)
 
     def test_a_file_that_refuses_its_rows_is_named(self):
         # A full disk: the run goes on to its own end and status, and says
@@ -258,3 +296,33 @@ class RowsAtASignal(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class NamedFilesAreNotTheTerminal(unittest.TestCase):
+    def test_a_terminal_as_the_data_file_does_not_become_the_run_s(self):
+        # A new session has no controlling terminal; opening one for reading
+        # would make it that terminal.
+        master, slave = os.openpty()
+        tty = os.ttyname(slave)
+        os.close(slave)
+        keys_read, keys = os.pipe()
+        process = subprocess.Popen([os.path.abspath(mnk.BINARY), "--batch", tty], stdin=keys_read,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True, cwd=tempfile.gettempdir())
+        os.close(keys_read)
+        os.write(keys, b"3 1\n")  # the data file's read waits: it is open then
+        try:
+            deadline = time.monotonic() + 10
+            while time.monotonic() < deadline:
+                fds = os.listdir(f"/proc/{process.pid}/fd")
+                if any(os.readlink(f"/proc/{process.pid}/fd/{fd}") == tty for fd in fds):
+                    break
+                time.sleep(0.02)
+            with open(f"/proc/{process.pid}/stat") as f:
+                tty_nr = int(f.read().rsplit(")", 1)[1].split()[4])
+            self.assertEqual(tty_nr, 0)
+        finally:
+            process.kill()
+            process.wait()
+            os.close(keys)
+            os.close(master)

@@ -5,15 +5,17 @@ settings and its autowrap as they were before the run."""
 import os
 import select
 import shlex
+import shutil
 import signal
 import subprocess
+import tempfile
 import termios
 import time
 import unittest
 
 import ptyrun
 from harness import Terminal, crlf
-from mnk import BINARY
+from mnk import BINARY, DATA_NAME
 
 TYPICAL = crlf("0 1", "1 3", "2 5")
 COUNT = "Количество переменных :"
@@ -99,6 +101,28 @@ class JobControl(unittest.TestCase):
             self.assertEqual(t.pane("wrap_flag"), "1")
             t.line("exit")
 
+    def test_started_in_the_background_then_fg(self):
+        # The mode cannot be set from the background: the program stops
+        # there (SIGTTOU), and after fg it takes the terminal and runs.
+        with Terminal(TYPICAL, stdout_to_file=False,
+                      command="bash --norc --noprofile --noediting -i") as t:
+            time.sleep(0.3)
+            t.line(f"stty -g > ../before; {PROGRAM} 2> ../program_stderr &")
+            time.sleep(0.5)
+            pid = t.program_pid()
+            eventually(lambda: process_state(pid) == "T")
+            t.line("fg")
+            t.wait_for(COUNT)
+            finish_dialogue(t)
+            eventually(lambda: not os.path.exists(f"/proc/{pid}"))
+            t.line("echo $? > ../inner; stty -g > ../after")
+            eventually(lambda: os.path.exists(t.path("after")) and os.path.getsize(t.path("after")))
+            with open(t.path("inner")) as f, open(t.path("program_stderr")) as e:
+                self.assertEqual((f.read().strip(), e.read()), ("0", ""))
+            with open(t.path("before")) as f, open(t.path("after")) as g:
+                self.assertEqual(g.read().strip(), f.read().strip())
+            t.line("exit")
+
     def test_stopped_and_continued_without_job_control(self):
         # sh -c has no job control. SIGSTOP: while the program is stopped
         # the terminal is set as a shell would set it; SIGCONT: the program
@@ -122,6 +146,46 @@ class JobControl(unittest.TestCase):
                 self.assertEqual(t.wait_exit(), 0)
                 self.assertTrue(t.settings_unchanged())
                 self.assertEqual(t.pane("wrap_flag"), "1")
+
+
+class IgnoredAtStart(unittest.TestCase):
+    """nohup, or a background job of a shell without job control: what the
+    parent ignored stays ignored. A batch run shows it without a terminal."""
+
+    def start(self, ignored):
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=self.drive)
+
+        def ignore():
+            signal.signal(ignored, signal.SIG_IGN)
+
+        process = subprocess.Popen([os.path.abspath(BINARY), "--batch"], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, env=environment,
+                                   start_new_session=True, preexec_fn=ignore)
+        self.assertEqual(process.stdout.readline(), "МНК\n".encode())  # written before the wait
+        return process
+
+    def setUp(self):
+        self.drive = tempfile.mkdtemp(prefix="mnk-ignored-")
+        with open(os.path.join(self.drive, DATA_NAME), "wb") as f:
+            f.write(TYPICAL)
+
+    def tearDown(self):
+        shutil.rmtree(self.drive, ignore_errors=True)
+
+    def test_the_signal_changes_nothing(self):
+        for ignored in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+            with self.subTest(signal=ignored.name):
+                process = self.start(ignored)
+                process.send_signal(ignored)
+                time.sleep(0.2)
+                rest, _ = process.communicate(b"3 1\n0 2\n1\n\n", timeout=10)
+                self.assertEqual(process.returncode, 0)
+                self.assertIn("    2.0000    5.0000\n".encode(), rest)
+
+    def test_the_03_byte_still_breaks(self):
+        process = self.start(signal.SIGINT)
+        rest, _ = process.communicate(b"3\x03", timeout=10)
+        self.assertEqual((process.returncode, rest), (255, "Количество переменных :3^C\n".encode()))
 
 
 ENDING = [signal.SIGQUIT, signal.SIGILL, signal.SIGTRAP, signal.SIGABRT, signal.SIGBUS,
