@@ -167,6 +167,9 @@ void TakeScreenByte(uint8_t byte) {
 
 // Waits for standard input or a break; false when the break came.
 bool WaitForInput() {
+#if defined(__EMSCRIPTEN__)
+  return !breakPending;  // node's streams have no poll: the read waits
+#endif
   pollfd fds[2] = {{0, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
   for (;;) {
     if (breakPending) return false;
