@@ -30,9 +30,16 @@ with open(args.wasm, "rb") as f:
 packer = zlib.compressobj(9, zlib.DEFLATED, -15)  # raw deflate
 packed = packer.compress(code) + packer.flush()
 with open(os.path.join(args.out, "mnk-code.js"), "w") as f:
-    f.write("// The module's code: raw deflate, base64.\n")
-    f.write("window.mnkCode = {size: %d, deflated: '%s'};\n"
-            % (len(code), base64.b64encode(packed).decode()))
+    f.write("// The module's code (raw deflate, base64), compiled as soon as it is here:\n"
+            "// window.mnkCode is the promise of the compiled module.\n")
+    f.write("window.mnkCode = (function(deflated) {\n"
+            "  const text = atob(deflated);\n"
+            "  const packed = new Uint8Array(text.length);\n"
+            "  for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);\n"
+            "  const stream = new Blob([packed]).stream()"
+            ".pipeThrough(new DecompressionStream('deflate-raw'));\n"
+            "  return new Response(stream).arrayBuffer().then(WebAssembly.compile);\n"
+            "})('%s');\n" % base64.b64encode(packed).decode())
 
 os.makedirs(os.path.join(args.out, "data"), exist_ok=True)
 shutil.copyfile(args.sample, os.path.join(args.out, "data", os.path.basename(args.sample)))

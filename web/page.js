@@ -86,14 +86,7 @@
     return loadedBytes ? loadedBytes.slice() : new TextEncoder().encode(dataText.value);
   }
 
-  async function compileCode() {
-    const text = atob(window.mnkCode.deflated);
-    const packed = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);
-    const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return WebAssembly.compile(await new Response(stream).arrayBuffer());
-  }
-  const code = compileCode();
+  const code = window.mnkCode;  // the compiled module (mnk-code.js)
 
   // A pause gives the page one turn of its task queue (drawing, keys):
   // a message, not a timer, which the browser would hold back.

@@ -7,6 +7,7 @@
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
 
@@ -61,11 +62,11 @@ before(async () => {
 });
 after(async () => { await browser.close(); });
 
-async function openPage() {
+async function openPage(url = pageUrl) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(pageUrl);
+  await page.goto(url);
   await waitForQuestion(page);
   return {page, errors};
 }
@@ -223,6 +224,33 @@ test('a new run while one waits at a question', async () => {
     assert.equal(got.bytes, want.bytes);
   } finally {
     await page.close();
+  }
+});
+
+// From a plain static server, without any special header, as from file://.
+test('the sample from a static server', async () => {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css'};
+  const server = http.createServer((request, response) => {
+    const file = path.join(pageDir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!file.startsWith(pageDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const {page, errors} = await openPage(`http://127.0.0.1:${server.address().port}/index.html`);
+  try {
+    const chunks = ['5{Enter}', '2{Enter}', '0 4{Enter}', '0.5{Enter}', '{Enter}'];
+    const got = await pageRun(page, {chunks});
+    const want = runNative({chunks});
+    assert.equal(got.status, 0);
+    assert.equal(got.bytes, want.bytes);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+    server.close();
   }
 });
 
