@@ -260,8 +260,14 @@ test('the page, for the README', async () => {
   try {
     await page.setViewportSize({width: 1240, height: 560});
     for (const chunk of ['5{Enter}', '2{Enter}', '0 4{Enter}', '0.5{Enter}']) await typeChunk(page, chunk);
-    await page.waitForFunction(() => window.mnkTimes.waits.length >= 5);
-    await page.waitForTimeout(200);
+    await page.waitForFunction(() => {
+      const buffer = window.mnkTerminal.buffer.active;
+      for (let i = 0; i < buffer.length; i++) {
+        if (buffer.getLine(i).translateToString(true).endsWith('32.8543')) return true;
+      }
+      return false;
+    });
+    await page.waitForTimeout(300);
     const out = process.env.MNK_PAGE_SCREENSHOT;
     if (out) await page.screenshot({path: out});
   } finally {
