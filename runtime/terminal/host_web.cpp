@@ -15,27 +15,23 @@
 // keys. The page sees the interrupt key (Ctrl-C) itself: it sets the flag
 // at `interruptFlag` by the function it is given and wakes a wait; that
 // byte is not a key.
-EM_JS(int, PageOpen, (volatile void* interruptFlag), {
-  return Module.mnkHost.open(function() { HEAPU8[interruptFlag] = 1; });
-});
-EM_JS(void, PageWrite, (const char* bytes, size_t count), {
-  Module.mnkHost.write(HEAPU8.slice(bytes, bytes + count));
-});
-EM_JS(int, PageTakeKeys, (uint8_t * buffer, size_t capacity), {
-  return Module.mnkHost.take(HEAPU8.subarray(buffer, buffer + capacity));
-});
+EM_JS(int, PageOpen, (volatile void* interruptFlag),
+      { return Module.mnkHost.open(function() { HEAPU8[interruptFlag] = 1; }); });
+EM_JS(void, PageWrite, (const char* bytes, size_t count),
+      { Module.mnkHost.write(HEAPU8.slice(bytes, bytes + count)); });
+EM_JS(int, PageTakeKeys, (uint8_t * buffer, size_t capacity),
+      { return Module.mnkHost.take(HEAPU8.subarray(buffer, buffer + capacity)); });
 EM_JS(void, PageDiscardKeys, (), { Module.mnkHost.discard(); });
 // Resolves once keys or an interrupt are there (1), or after timeoutMs (0).
-EM_ASYNC_JS(int, PageWaitForKeys, (int timeoutMs), {
-  return await Module.mnkHost.waitForKeys(timeoutMs);
-});
+EM_ASYNC_JS(int, PageWaitForKeys, (int timeoutMs),
+            { return await Module.mnkHost.waitForKeys(timeoutMs); });
 // Lets the page run its own tasks (drawing, keys) for a moment.
 EM_ASYNC_JS(void, PagePause, (), { await Module.mnkHost.pause(); });
 // The run is over: the page is told its status, and the module's stack
 // never resumes.
 EM_ASYNC_JS(void, PageEnd, (int status), {
   Module.mnkHost.end(status);
-  await new Promise(function() {});
+  await new Promise(function(){});
 });
 
 namespace {
