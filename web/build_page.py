@@ -32,14 +32,13 @@ packed = packer.compress(code) + packer.flush()
 with open(os.path.join(args.out, "mnk-code.js"), "w") as f:
     f.write("// The module's code (raw deflate, base64), compiled as soon as it is here:\n"
             "// window.mnkCode is the promise of the compiled module.\n")
-    f.write("window.mnkCode = (function(deflated) {\n"
-            "  const text = atob(deflated);\n"
-            "  const packed = new Uint8Array(text.length);\n"
-            "  for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);\n"
-            "  const stream = new Blob([packed]).stream()"
-            ".pipeThrough(new DecompressionStream('deflate-raw'));\n"
-            "  return new Response(stream).arrayBuffer().then(WebAssembly.compile);\n"
-            "})('%s');\n" % base64.b64encode(packed).decode())
+    # The browser decodes a data: address off the page's thread.
+    f.write("window.mnkCode = fetch('data:application/octet-stream;base64,%s')\n"
+            "  .then(function(response) {\n"
+            "    const code = response.body.pipeThrough(new DecompressionStream('deflate-raw'));\n"
+            "    return new Response(code).arrayBuffer();\n"
+            "  })\n"
+            "  .then(WebAssembly.compile);\n" % base64.b64encode(packed).decode())
 
 os.makedirs(os.path.join(args.out, "data"), exist_ok=True)
 shutil.copyfile(args.sample, os.path.join(args.out, "data", os.path.basename(args.sample)))
