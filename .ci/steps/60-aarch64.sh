@@ -6,18 +6,25 @@
 # named below and may fail; any other failure fails the step:
 #  - the file-descriptor limits (ulimit -n): the emulator itself needs
 #    descriptors, so it fails to start before the program runs;
-#  - the character sets through the system converter (KOI8-R, and CP866
-#    terminals): the cross sysroot has no iconv modules for aarch64;
 #  - SIGRTMIN: qemu-user keeps the first real-time signals for itself.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+
+# The cross sysroot's C library has no character-set converters (iconv's
+# modules) of its own; Debian's arm64 C library, installed beside the
+# host's (multiarch), puts them where it looks for them, so the KOI8-R and
+# CP866 cases and the converter's unit tests run too.
+if ! dpkg-query -W -f='${Status}' libc6:arm64 2>/dev/null | grep -q "install ok installed"; then
+  dpkg --add-architecture arm64
+  apt-get update -q
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends libc6:arm64
+fi
 cmake --preset aarch64
 cmake --build --preset aarch64 -j "$(nproc)"
 file build/aarch64/mnk | grep -q 'ARM aarch64'
 OBJDUMP=aarch64-linux-gnu-objdump tools/check_no_x87.sh build/aarch64/runtime/numbers/libmnk_numbers.a
 
-converter='CharsetTable.AgreesWithTheSystemConverter|CharsetTerminal.Koi8r|CharsetTerminal.Cp866Terminal|KeyDecoderTable.DeliversTheKeys/Koi8r'
-ctest --preset aarch64 -E "^e2e\.|$converter"
+ctest --preset aarch64 -E "^e2e\."
 
 export MNK_BINARY=$PWD/build/aarch64/mnk-emulated
 cd tests/e2e
@@ -27,8 +34,6 @@ allowed = [re.compile(pattern) for pattern in (
     r"test_each_status \(test_faults\.ExitStatuses\.test_each_status\) \[4: no free file handle\]",
     r"test_open_failures \(test_bad_files\.BadFiles\.test_open_failures\) \[no free file handle\]",
     r"test_a_start_up_failure \(test_console\.WaysOut\.test_a_start_up_failure\)( \(limit=\d+\))?",
-    r"test_(cp866|koi8r) \(test_console\.CharacterSets\.test_(cp866|koi8r)\)",
-    r"\w+ \(test_batch\.KOI8Locale\.\w+\)",
     r"test_each_signal_ends_the_run_by_itself_with_the_terminal_back \(test_signals\..*\) \[SIGRTMIN\]",
 )]
 known = lambda name: any(p.fullmatch(name) for p in allowed)

@@ -35,7 +35,13 @@ bool Convert(iconv_t cd, const char* in, size_t inLength, char* out, size_t& out
   char* inPointer = const_cast<char*>(in);
   char* outPointer = out;
   size_t outLeft = outLength;
-  if (iconv(cd, &inPointer, &inLength, &outPointer, &outLeft) == size_t(-1)) return false;
+  size_t result = iconv(cd, &inPointer, &inLength, &outPointer, &outLeft);
+  if (result == size_t(-1)) return false;
+#if defined(__EMSCRIPTEN__)
+  // This converter puts a substitute in for a character the set lacks and
+  // counts it instead of failing: such a glyph is not the character.
+  if (result != 0) return false;
+#endif
   // A stateful set returns to its initial state here.
   if (iconv(cd, nullptr, nullptr, &outPointer, &outLeft) == size_t(-1)) return false;
   outLength = size_t(outPointer - out);

@@ -111,6 +111,8 @@ inline void HostWriteTerminal(const Host& host, const char* bytes, size_t count)
   }
 }
 
-// The program's hosts (library mnk_host).
+// The program's hosts (library mnk_host), and the page's (host_web.cpp,
+// in the build for a web page).
 extern const Host TerminalHost;
 extern const Host BatchHost;
+extern const Host WebHost;

@@ -122,6 +122,9 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
 
 // Waits for standard input or a break; false when the break came.
 bool WaitForInput() {
+#if defined(__EMSCRIPTEN__)
+  return !breakPending;  // node's streams have no poll: the read waits
+#endif
   pollfd fds[2] = {{0, POLLIN, 0}, {WakeUpFd(), POLLIN, 0}};
   for (;;) {
     if (breakPending) return false;

@@ -113,7 +113,8 @@ void OpenDiskText(TextSource& source, const char* path) {
     return;
   }
   if (diskBuffers.size() <= size_t(fd)) diskBuffers.resize(size_t(fd) + 1);
-  if (!diskBuffers[fd]) diskBuffers[fd] = std::make_unique_for_overwrite<uint8_t[]>(DiskTextChunk);
+  // Left uninitialised: every byte used is read into it first.
+  if (!diskBuffers[fd]) diskBuffers[fd] = std::unique_ptr<uint8_t[]>(new uint8_t[DiskTextChunk]);
   source.fd = fd;
   source.buffer = diskBuffers[fd].get();
   source.bufferSize = DiskTextChunk;

@@ -1,0 +1,7 @@
+// Runs inside the page's module before the program starts: the page's one
+// character set, and drive C:'s data file from the page's panel.
+Module['preRun'] = Module['preRun'] || [];
+Module['preRun'].push(function() {
+  ENV['LANG'] = 'C.UTF-8';
+  FS.writeFile('/\u0434\u0430\u043d\u043d\u044b\u0435.txt', Module['mnkDataFile']);
+});
