@@ -208,7 +208,7 @@ void RunProgram(const RunOptions& options) {
   BuildNormalSystem(lastIndex, degree, xs, ys, normalSystem);
   SolveSystem(degree, normalSystem, coeffs);
   WriteCoefficients();
-  ExportCoefficients(degree, coeffs);
+  ExportCoefficients(degree, coeffs, lastIndex, xs, ys);
   AskTableBounds();
   WriteTable();
   WaitForEnter();

@@ -1,5 +1,7 @@
 """Results a script can check: a data file that held fewer points than
-were asked for is told on standard error in a run with options."""
+were asked for is told on standard error in a run with options; the table
+file gives the coefficients in full, the points with their residuals and
+their sum of squares."""
 import os
 import tempfile
 import unittest
@@ -67,6 +69,57 @@ class ShortDataFile(unittest.TestCase):
                 self.assertEqual(r.status, 0)
                 self.assertIn(b"    2.0000    ", r.screen)
                 self.assertEqual(err.read().decode(), expected)
+
+
+def header(table):
+    """The table file's '# name: values' lines, by name."""
+    lines = {}
+    for line in table.decode().split("\n"):
+        if line.startswith("# ") and ": " in line:
+            name, values = line[2:].split(": ", 1)
+            lines[name] = values.split(" ")
+    return lines
+
+
+class TableFileFigures(unittest.TestCase):
+    def fit(self, data, keys):
+        r = run(keys, data=data, args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
+        return r, header(r.kept["t.tsv"])
+
+    def test_full_coefficients_read_back_as_stored(self):
+        # 1 + 0x + 1e-6 x^2, which the screen shows as 1.0000 0.0000 0.0000.
+        r, h = self.fit(b"0 1\r\n500 1.25\r\n1000 2\r\n", b"3 2\n0 1000\n500\n\n")
+        self.assertEqual(r.status, 0)
+        self.assertEqual(h["coefficients, constant term first"], ["1.0000", "0.0000", "0.0000"])
+        full = h["coefficients in full"]
+        self.assertAlmostEqual(float(full[2]), 1e-6, places=15)
+        # Each given back as data and fitted with degree 0 (its mean, divided
+        # by one) is stored as it was: its full form is the same text.
+        for c in full:
+            with self.subTest(c=c):
+                _, again = self.fit(b"0 " + c.encode() + b"\r\n", b"1 0\n0 0\n1\n\n")
+                self.assertEqual(again["coefficients in full"], [c])
+                self.assertEqual(again["point 1"], ["0", c, "0"])
+
+    def test_residuals_match_the_fit(self):
+        data = b"0 1.1\r\n1 2.9\r\n2 9.2\r\n3 19.1\r\n4 32.8\r\n"
+        r, h = self.fit(data, b"5 2\n0 4\n1\n\n")
+        c = [float(v) for v in h["coefficients in full"]]
+        squares = 0.0
+        for i, (x, y) in enumerate([(0, 1.1), (1, 2.9), (2, 9.2), (3, 19.1), (4, 32.8)]):
+            X, Y, R = (float(v) for v in h[f"point {i + 1}"])
+            self.assertEqual((X, Y), (x, y))
+            self.assertAlmostEqual(R, c[0] + c[1] * x + c[2] * x * x - y, places=9)
+            squares += R * R
+        self.assertAlmostEqual(float(h["sum of squared residuals"][0]), squares, places=12)
+
+    def test_overflow_is_written_and_the_run_goes_on(self):
+        # The mean of 1.5e38 and -1.5e38 is 0; each residual squared is 2.25e76.
+        r, h = self.fit(b"0 1.5e38\r\n1 -1.5e38\r\n", b"2 0\n0 1\n1\n\n")
+        self.assertEqual(r.status, 0)
+        self.assertEqual(h["point 1"], ["0", "1.5e+38", "-1.5e+38"])
+        self.assertEqual(h["sum of squared residuals"], ["overflow"])
+        self.assertIn("    1.0000    0.0000", r.rows)
 
 
 if __name__ == "__main__":
