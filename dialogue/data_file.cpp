@@ -9,6 +9,9 @@ namespace {
 std::string dataFileName;  // at most 50 characters, as the DOS string held
 TextSource dataFile;
 const char* dataFilePath = nullptr;  // null: "C:\данные.txt" on drive C:
+// Points whose reading began, and those of them whose x came before the end
+// of the data.
+int pointsRead = 0, pointsHeld = 0;
 }  // namespace
 
 void SetDataFilePath(const char* path) { dataFilePath = path; }
@@ -27,6 +30,8 @@ void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
   //    end at index 8: reading further is refused.
   for (int i = 0; i <= lastIndex; i++) {
     if (i == PointCapacity) ErrorStop(201, CodeLocationHere());
+    pointsRead = i + 1;
+    if (pointsHeld == i && !EndsBeforeNextToken(dataFile)) pointsHeld = i + 1;
     xs[i] = ExtendedToReal48(ReadReal(dataFile));
     CheckIoError();
     ys[i] = ExtendedToReal48(ReadReal(dataFile));
@@ -34,4 +39,16 @@ void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
     CheckIoError();
   }
   // 3. No close: the file stays open until the process ends.
+}
+
+std::optional<std::string> ShortDataFileNote() {
+  if (pointsHeld == pointsRead) return std::nullopt;
+  std::string note = "the data file held " + std::to_string(pointsHeld) +
+                     (pointsHeld == 1 ? " point; " : " points; ");
+  int first = pointsHeld + 1;  // counted from 1, as the user counts them
+  if (first == pointsRead)
+    note += "point " + std::to_string(first) + " was";
+  else
+    note += "points " + std::to_string(first) + " to " + std::to_string(pointsRead) + " were";
+  return note + " read as (0, 0)";
 }

@@ -1,6 +1,7 @@
 // The data file "C:\данные.txt": its points, read once into xs and ys.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,3 +23,8 @@ std::string DataFileHostPath();
 // 0..lastIndex; missing data reads as (0, 0). Stops with the open's code,
 // 106 for a bad number, 205 for one too large, 201 past the arrays.
 void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys);
+
+// When the data ended before the x of a point that was read (it read as
+// (0, 0)): what the file held and which points were read as (0, 0), as one
+// sentence, "the data file held 7 points; point 8 was read as (0, 0)".
+std::optional<std::string> ShortDataFileNote();

@@ -1,6 +1,7 @@
 #include "dialogue/driver.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/least_squares.h"
@@ -137,6 +138,18 @@ void TableFileFailed(const char* what, int error) {
                "': " + std::strerror(error));
 }
 
+// A data file that held fewer points than were read is told last, after
+// the terminal is back; the screen and the status stay the run's.
+void TellShortDataFile() {
+  if (std::optional<std::string> note = ShortDataFileNote()) WriteMessage(*note);
+}
+
+// A run whose only option is DATAFILE ends as the plain run does, then tells.
+[[noreturn]] void EndWithDataFile(int status) {
+  TellShortDataFile();
+  HostExit(status);
+}
+
 // The run's last step with options: the table file's rows, a batch run's
 // last rows, then the process ends. A table file that refused its rows (a
 // full disk) is named on standard error; the status stays the run's.
@@ -144,6 +157,7 @@ void TableFileFailed(const char* what, int error) {
   FlushTableExport();
   FinishConsole();
   if (TableExportError() != 0) TableFileFailed("write", TableExportError());
+  TellShortDataFile();
   HostExit(StatusAfterStandardOutput(status));
 }
 
@@ -164,9 +178,15 @@ void OpenTableFile(const char* path) {
 void StartWithOptions(const RunOptions& options) {
   if (options.dataFile) SetDataFilePath(options.dataFile);
   if (options.tableFile) OpenTableFile(options.tableFile);
-  if (!options.batch && !options.tableFile) return;
-  // A batch run's error line lands on its screen, at the cursor.
   EndHooks hooks = DefaultEndHooks();
+  if (!options.batch && !options.tableFile) {
+    if (options.dataFile) {
+      hooks.exitProcess = EndWithDataFile;
+      SetEndHooks(hooks);
+    }
+    return;
+  }
+  // A batch run's error line lands on its screen, at the cursor.
   if (options.batch) hooks.writeStandardOutput = WriteAtCursor;
   hooks.exitProcess = EndWithOptions;
   SetEndHooks(hooks);
@@ -188,7 +208,7 @@ void RunProgram(const RunOptions& options) {
   BuildNormalSystem(lastIndex, degree, xs, ys, normalSystem);
   SolveSystem(degree, normalSystem, coeffs);
   WriteCoefficients();
-  ExportCoefficients(degree, coeffs);
+  ExportCoefficients(degree, coeffs, lastIndex, xs, ys);
   AskTableBounds();
   WriteTable();
   WaitForEnter();

@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "core/residuals.h"
 #include "runtime/numbers/format_number.h"
+#include "runtime/numbers/shortest_decimal.h"
 #include "runtime/terminal/host.h"
 #include "runtime/text/export_file.h"
 
@@ -23,6 +25,15 @@ void AppendReal(Ext value) {
   char text[FormatRealMax];
   AppendTrimmed(text, FormatReal(value, 4, text));
 }
+
+// A blank, then the shortest decimal that reads back to the value, or
+// "overflow" for a figure beyond the stored range.
+void AppendShortest(const MaskedReal48& value) {
+  Append(" ", 1);
+  if (!value) return AppendText("overflow");
+  char text[ShortestRealMax];
+  Append(text, FormatShortestReal48(*value, text));
+}
 }  // namespace
 
 int OpenTableExport(const char* path) {
@@ -34,7 +45,8 @@ int OpenTableExport(const char* path) {
 
 bool TableExportOn() { return ExportFileOpen(); }
 
-void ExportCoefficients(int16_t degree, const RealVector& coeffs) {
+void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIndex,
+                        const RealVector& xs, const RealVector& ys) {
   if (!ExportFileOpen()) return;
   AppendText("# mnk: least-squares polynomial of degree " + std::to_string(degree));
   CommitExportLine();
@@ -43,6 +55,21 @@ void ExportCoefficients(int16_t degree, const RealVector& coeffs) {
     Append(" ", 1);
     AppendReal(Real48ToExtended(coeffs[i]));
   }
+  CommitExportLine();
+  AppendText("# coefficients in full:");
+  for (int i = 0; i <= degree; i++) AppendShortest(coeffs[i]);
+  CommitExportLine();
+  // The points as stored, numbered from 1, each with its residual.
+  Residuals residuals = ComputeResiduals(lastIndex, degree, coeffs, xs, ys);
+  for (int i = 0; i <= lastIndex && i < PointCapacity; i++) {
+    AppendText("# point " + std::to_string(i + 1) + ":");
+    AppendShortest(xs[i]);
+    AppendShortest(ys[i]);
+    AppendShortest(residuals.point[i]);
+    CommitExportLine();
+  }
+  AppendText("# sum of squared residuals:");
+  AppendShortest(residuals.sumOfSquares);
   CommitExportLine();
   AppendText("# x\tp(x)");
   CommitExportLine();

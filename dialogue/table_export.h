@@ -15,8 +15,13 @@ int OpenTableExport(const char* path);
 // Whether a table file was opened.
 bool TableExportOn();
 
-// The header: the columns and the coefficients, constant term first.
-void ExportCoefficients(int16_t degree, const RealVector& coeffs);
+// The header: the degree; the coefficients as the screen shows them and in
+// full, constant term first; each point read (0..lastIndex) as stored with
+// its residual; the sum of squared residuals; the columns. The figures in
+// full are the shortest decimals that read back to the stored values,
+// computed with the faults masked ("overflow" beyond the stored range).
+void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIndex,
+                        const RealVector& xs, const RealVector& ys);
 
 // One row, from the two texts the screen row is made of.
 void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);

@@ -13,6 +13,16 @@ for page in man/mnk.1 man/ru/mnk.1; do
   fi
 done
 
+# The table file's example keeps its TABs: its header of columns and its
+# rows stand apart, not run together (a \t inside .nf would do that).
+for page in man/mnk.1 man/ru/mnk.1; do
+  example=$(groff -k -man -Tutf8 -P-cbou "$page" 2>/dev/null | grep -E -A2 '^ *# x +p\(x\)$' || true)
+  if ! grep -Eq '^ *0\.0000 +1\.0000$' <<<"$example" || ! grep -Eq '^ *1\.0000 +3\.0000$' <<<"$example"; then
+    echo "$page: the table file example does not render with its TABs"
+    status=1
+  fi
+done
+
 declare -A english=(
   ["ИМЯ"]="NAME" ["ОБЗОР"]="SYNOPSIS" ["ОПИСАНИЕ"]="DESCRIPTION" ["ПАРАМЕТРЫ"]="OPTIONS"
   ["ДИАЛОГ"]="THE DIALOGUE" ["ФАЙЛ ДАННЫХ"]="THE DATA FILE" ["КЛАВИШИ"]="KEYS"
@@ -29,5 +39,5 @@ if [ "$translated" != "$(sections man/mnk.1)"$'\n' ]; then
   diff <(sections man/mnk.1) <(printf '%s' "$translated") || true
   status=1
 fi
-[ "$status" -eq 0 ] && echo "manual pages: no groff warning, the same sections in both"
+[ "$status" -eq 0 ] && echo "manual pages: no groff warning, the table example with its TABs, the same sections in both"
 exit "$status"

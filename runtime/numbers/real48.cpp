@@ -13,6 +13,9 @@
 // 4. Pack the exponent, the 39 fraction bits least significant first, the
 //    sign.
 //
+// MaskedExtendedToReal48 takes the same steps and gives nothing at step 3
+// where Real48BitsOf stops.
+//
 // Steps of RoundToInt32:
 // 1. Nearest: to the nearest integer, ties to even;
 // 2. Range: outside the signed 32-bit range the conversion is invalid.
@@ -30,6 +33,23 @@ uint64_t Real48BitsOf(Ext x) {
   if (e > 255) NumberStop(205, CodeLocation(__builtin_return_address(0)));
   // 4. Pack.
   return PackReal48(e, kept & Real48FractionMask, bits.Negative());
+}
+
+std::optional<Real48> MaskedExtendedToReal48(Ext x) {
+  ExtendedBits bits = BitsOf(x);
+  int field = bits.Field();
+  // 1. Flush.
+  if (field < 1 + Real48ToExtendedBias) return Real48{};
+  // 2. Round.
+  uint64_t kept = ((bits.significand >> (Real48FractionShift - 1)) + 1) >> 1;
+  uint64_t e = uint64_t(field - Real48ToExtendedBias) + (kept >> Real48SignificantBits);
+  // 3. Range: infinities and NaNs have the top field, so they end here too.
+  if (e > 255) return std::nullopt;
+  // 4. Pack.
+  uint64_t raw = PackReal48(e, kept & Real48FractionMask, bits.Negative());
+  Real48 r;
+  std::memcpy(r.bytes.data(), &raw, 6);
+  return r;
 }
 
 int32_t RoundToInt32(Ext x) {

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "runtime/numbers/arithmetic.h"
 
@@ -73,6 +74,11 @@ inline Ext Real48ToExtended(Real48 r) {
   std::memcpy(r.bytes.data(), &raw, 6);
   return r;
 }
+
+// The same rounding without the stop: nothing when x is too large for the
+// type (2^127 - 2^86 and above, infinities, NaNs). For figures that must
+// never end the run.
+std::optional<Real48> MaskedExtendedToReal48(Ext x);
 
 // To the nearest integer, ties to even; a result outside the signed 32-bit
 // range stops with 207 at the caller.

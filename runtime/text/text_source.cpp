@@ -12,8 +12,8 @@
 // is used up, so a long run of blanks is passed at memory speed.
 #include "runtime/text/text_source.h"
 
-#include "runtime/numbers/parse_number.h"
 #include "runtime/base/run_flags.h"
+#include "runtime/numbers/parse_number.h"
 
 namespace {
 constexpr uint8_t EndOfDataMark = 0x1A;
@@ -117,6 +117,14 @@ void SkipToLineEnd(TextSource& source) {
       source.position++;
     return;
   }
+}
+
+bool EndsBeforeNextToken(TextSource& source) {
+  if (pendingIoError != 0) return false;
+  // A read error while skipping leaves its code pending; the data counts as
+  // ended then, but the error, not the end, is what the caller meets.
+  if (!SkipSeparators(source)) return pendingIoError == 0;
+  return source.data[source.position] == EndOfDataMark;
 }
 
 TextSource MemoryText(std::string_view text) {

@@ -35,6 +35,11 @@ Ext ReadReal(TextSource& source);
 // end of the data.
 void SkipToLineEnd(TextSource& source);
 
+// Whether the data has ended, at its end or at a 1A byte, before the next
+// token: the separators before it are passed, as the next read would pass
+// them, and nothing else is consumed. False while an error is pending.
+bool EndsBeforeNextToken(TextSource& source);
+
 // Text held in memory, for tests and tools: the bytes are not copied.
 TextSource MemoryText(std::string_view text);
 

@@ -90,6 +90,9 @@ class DataFileArgument(unittest.TestCase):
 class TableFile(unittest.TestCase):
     HEADER = (b"# mnk: least-squares polynomial of degree 1\n"
               b"# coefficients, constant term first: 1.0000 2.0000\n"
+              b"# coefficients in full: 1 2\n"
+              b"# point 1: 0 1 0\n# point 2: 1 3 0\n# point 3: 2 5 0\n"
+              b"# sum of squared residuals: 0\n"
               b"# x\tp(x)\n")
 
     def test_header_and_rows(self):
@@ -261,7 +264,7 @@ class TableFileAtASignal(unittest.TestCase):
                     self.assertTrue(table.startswith(TableFile.HEADER), table[:200])
                     lines = table.split(b"\n")
                     self.assertEqual(lines.pop(), b"", "a row cut short")
-                    rows = lines[3:]
+                    rows = lines[TableFile.HEADER.count(b"\n"):]
                     wrong = next((x for x, row in enumerate(rows)
                                   if row != b"%d.0000\t%d.0000" % (x, 2 * x + 1)), None)
                     self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
@@ -289,7 +292,8 @@ class RowsAtASignal(unittest.TestCase):
                     wrong = next((x for x, row in enumerate(rows)
                                   if row != b"%10.4f%10.4f" % (x, 2 * x + 1)), None)
                     self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
-                    in_file = len(table.split(b"\n")) - 4  # the header, the last LF
+                    # Less the header and the last LF.
+                    in_file = len(table.split(b"\n")) - 1 - TableFile.HEADER.count(b"\n")
                     self.assertGreater(in_file, 1000)
                     self.assertGreaterEqual(len(rows), in_file - behind)
 

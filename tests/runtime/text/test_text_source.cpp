@@ -171,6 +171,22 @@ TEST_F(TextSourceTest, EndOfDataIsFinal) {
   EXPECT_EQ(script.refills, 2);  // never asked again after the empty refill
 }
 
+// Whether a token comes before the end: only separators are passed, across
+// refills, and the token or the 1A mark stays next.
+TEST_F(TextSourceTest, EndsBeforeNextToken) {
+  TextSource source = ScriptedText({" \r\n", "\t5 ", "\x1A" "6"});
+  EXPECT_FALSE(EndsBeforeNextToken(source));
+  EXPECT_EQ(ReadInteger(source), 5);
+  EXPECT_TRUE(EndsBeforeNextToken(source));
+  EXPECT_EQ(Unread(source), "\x1A" "6");
+  TextSource empty = MemoryText(" \r\n ");
+  EXPECT_TRUE(EndsBeforeNextToken(empty));
+  pendingIoError = 106;
+  TextSource pending = MemoryText("");
+  EXPECT_FALSE(EndsBeforeNextToken(pending));
+  pendingIoError = 0;
+}
+
 // A pending error makes every read a no-op: nothing is consumed, no refill
 // is asked for, the first error stays.
 TEST_F(TextSourceTest, PendingErrorStopsEveryRead) {

@@ -1,0 +1,51 @@
+// The residuals of a fit, in the core's arithmetic with its faults masked.
+//
+// Contract: each figure is what the core's own assignments would give, bit
+// for bit, as long as every value stays inside the stored range; where the
+// core would stop with 205, the figure is nothing instead. The extended
+// operations on widened Real48 values cannot overflow, divide by zero or be
+// invalid, so only the rounding to Real48 can fail; they run masked all the
+// same, and leave no flag behind for the checked operations.
+//
+// Steps:
+// 1. Polynomial: p(X) by Horner's scheme, s := C[i] + X * s rounded after
+//    every step, from C[m] down; 0 for a negative degree, as the table has it;
+// 2. Residual: R := p(X) - Y, rounded once;
+// 3. Sum: S := S + R * R, rounded once a point, from 0, in point order.
+#include "core/residuals.h"
+
+namespace {
+Ext Wide(Real48 r) { return Real48ToExtended(r); }
+
+// Step 1.
+MaskedReal48 MaskedPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
+  if (degree < 0) return Real48{};
+  MaskedReal48 s = coeffs[degree];
+  for (int i = degree - 1; i >= 0 && s; i--)
+    s = MaskedExtendedToReal48(MaskedAdd(Wide(coeffs[i]), MaskedMultiply(Wide(x), Wide(*s))));
+  return s;
+}
+}  // namespace
+
+Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& coeffs,
+                           const RealVector& xs, const RealVector& ys) {
+  MaskedArithmetic masked;
+  Residuals result;
+  MaskedReal48 sum = Real48{};
+  int last = lastIndex < PointCapacity ? lastIndex : PointCapacity - 1;
+  for (int i = 0; i <= last; i++) {
+    // 1. Polynomial.
+    MaskedReal48 p = MaskedPolynomial(degree, coeffs, xs[i]);
+    // 2. Residual.
+    MaskedReal48 r;
+    if (p) r = MaskedExtendedToReal48(MaskedAdd(Wide(*p), Negated(Wide(ys[i]))));
+    result.point[i] = r;
+    // 3. Sum.
+    if (sum && r)
+      sum = MaskedExtendedToReal48(MaskedAdd(Wide(*sum), MaskedMultiply(Wide(*r), Wide(*r))));
+    else
+      sum = std::nullopt;
+  }
+  result.sumOfSquares = sum;
+  return result;
+}

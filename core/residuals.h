@@ -1,0 +1,23 @@
+// How well the fitted polynomial meets the points read: each point's
+// residual and their sum of squares, for the table file's header.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+#include "core/least_squares.h"
+
+// A figure, or nothing when it fell outside the stored range (overflow).
+using MaskedReal48 = std::optional<Real48>;
+
+struct Residuals {
+  MaskedReal48 point[PointCapacity];  // R for the points 0..lastIndex
+  MaskedReal48 sumOfSquares;
+};
+
+// R = p(X) - Y for the points 0..lastIndex (at most the arrays' 9), with p
+// evaluated as EvalPolynomial evaluates it, and S = the sum of R * R; every
+// assignment rounds to Real48 once, as the core's do. The faults are
+// masked: nothing here stops or changes the run, and a value too large for
+// Real48 makes that figure, and every one computed from it, nothing.
+Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& coeffs,
+                           const RealVector& xs, const RealVector& ys);
