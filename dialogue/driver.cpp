@@ -144,12 +144,6 @@ void TellShortDataFile() {
   if (std::optional<std::string> note = ShortDataFileNote()) WriteMessage(*note);
 }
 
-// A run whose only option is DATAFILE ends as the plain run does, then tells.
-[[noreturn]] void EndWithDataFile(int status) {
-  TellShortDataFile();
-  HostExit(status);
-}
-
 // The run's last step with options: the table file's rows, a batch run's
 // last rows, then the process ends. A table file that refused its rows (a
 // full disk) is named on standard error; the status stays the run's.
@@ -178,14 +172,8 @@ void OpenTableFile(const char* path) {
 void StartWithOptions(const RunOptions& options) {
   if (options.dataFile) SetDataFilePath(options.dataFile);
   if (options.tableFile) OpenTableFile(options.tableFile);
+  if (!options.batch && !options.tableFile && !options.dataFile) return;
   EndHooks hooks = DefaultEndHooks();
-  if (!options.batch && !options.tableFile) {
-    if (options.dataFile) {
-      hooks.exitProcess = EndWithDataFile;
-      SetEndHooks(hooks);
-    }
-    return;
-  }
   // A batch run's error line lands on its screen, at the cursor.
   if (options.batch) hooks.writeStandardOutput = WriteAtCursor;
   hooks.exitProcess = EndWithOptions;
