@@ -6,7 +6,7 @@ step 1, on a fresh pseudo-terminal read as fast as it can be), after one
 round not counted. The figure is the median of the per-pair ratios B / A,
 with their quartiles. Meant for the x87
 build (A) against the build with MNK_SOFT_EXTENDED=ON (B); the goal is a
-ratio within 2.
+ratio within 1.5.
 
 Usage: python3 benchmarks/arithmetic_table.py [A] [B] [--pairs N]
 """
@@ -45,7 +45,7 @@ def main():
         ta, tb = compare.interleaved([lambda: run(a)[0], lambda: run(b)[0]], args.pairs)
         print(f"A {a}\nB {b}\n{args.pairs} pairs, table of {compare.ROWS} rows, same bytes")
         print(f"  A {compare.spread(ta)}\n  B {compare.spread(tb)}")
-        print(f"  B / A: {compare.ratio(tb, ta, goal=2)}")
+        print(f"  B / A: {compare.ratio(tb, ta, goal=1.5)}")
     finally:
         shutil.rmtree(work)
 
