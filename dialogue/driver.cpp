@@ -123,7 +123,7 @@ void WriteTable() {
 }
 
 void WaitForEnter() {
-  FlushTableExport();  // the whole table is in its file while the run waits
+  FlushTableExport(true);  // the whole table is in its file while the run waits
   SetConsoleQuestion({});
   DiscardPendingInput(ConsoleInput);
   SkipToLineEnd(ConsoleInput);
@@ -141,7 +141,7 @@ void TableFileFailed(const char* what, int error) {
 // last rows, then the process ends. A table file that refused its rows (a
 // full disk) is named on standard error; the status stays the run's.
 [[noreturn]] void EndWithOptions(int status) {
-  FlushTableExport();
+  FlushTableExport(false);
   FinishConsole();
   if (TableExportError() != 0) TableFileFailed("write", TableExportError());
   HostExit(StatusAfterStandardOutput(status));

@@ -55,6 +55,6 @@ void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength) {
   CommitExportLine();
 }
 
-void FlushTableExport() { FlushExportFile(); }
+void FlushTableExport(bool letBreakIn) { FlushExportFile(letBreakIn); }
 
 int TableExportError() { return ExportFileError(); }

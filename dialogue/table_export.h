@@ -24,7 +24,7 @@ void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);
 // Writes out the rows held so far. Rows are held in one fixed block and
 // written when it is full, before the run waits, and at the end; an end by
 // a signal writes them too.
-void FlushTableExport();
+void FlushTableExport(bool letBreakIn);
 
 // The errno of the first write the file refused, 0 while none was.
 int TableExportError();

@@ -44,6 +44,7 @@ void StartProcess() {
   KeepStandardStreamsOpen();
   InstallSignalHandlers();
   runHooks.endIfNoted = EndIfNoted;
+  runHooks.finalWait = FinalWaitAfterInterrupt;
 }
 
 bool StandardOutputClosed() { return standardOutputClosed; }

@@ -194,6 +194,8 @@ void InstallSignalHandlers() {
   RecordIgnoredAtStart();
   Handle(SIGTERM, OnBreakRequest);
   Handle(SIGHUP, OnBreakRequest);
+  // Before anything can block (the table file's open waits for a reader).
+  Handle(SIGINT, OnInterrupt);
   signal(SIGPIPE, SIG_IGN);
   HandleEndingSignals();
 }
@@ -213,11 +215,8 @@ void DrainWakeUps() {
   }
 }
 
-void HandleInterrupt() { Handle(SIGINT, OnInterrupt); }
-
 void HandleTerminalSignals(const SignalTerminal& handlers) {
   terminal = handlers;
-  HandleInterrupt();
   Handle(SIGTSTP, OnSuspend);
   Handle(SIGCONT, OnContinue);
 }
@@ -235,6 +234,8 @@ void EndIfNoted() {
 }
 
 bool Interrupted() { return interrupted; }
+
+const timespec* FinalWaitAfterInterrupt() { return interrupted ? &EndWaitStart() : nullptr; }
 
 const timespec& EndWaitStart() {
   if (!endWaitBegun) {

@@ -7,7 +7,8 @@
 
 #include "runtime/text/output_block.h"
 
-// Creates or empties the file; returns 0, or the errno of the failure.
+// Creates or empties the file; returns 0, or the errno of the failure. A
+// FIFO's open waits for its reader; a break ends that wait (the break stop).
 int OpenExportFile(const char* path);
 
 bool ExportFileOpen();
@@ -18,8 +19,10 @@ constexpr size_t ExportLineMax = 1024;
 void AppendToExportLine(const char* bytes, size_t count);
 void CommitExportLine();
 
-// Writes out the lines made so far.
-void FlushExportFile();
+// Writes out the lines made so far. letBreakIn: a break that comes while a
+// write waits leaves the rest for later (the run stops for it next). Once
+// Ctrl-Break came, within the end's final wait only.
+void FlushExportFile(bool letBreakIn);
 
 // The errno of the first write the file refused, 0 while none was.
 int ExportFileError();

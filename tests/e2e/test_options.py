@@ -174,13 +174,14 @@ class TableFile(unittest.TestCase):
                              b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n")
 
 
-def stalled_run(kind, sig):
+def stalled_run(kind, sig, resume=True):
     """A table of the rows 0 to 30000 whose reader stops reading once it is
     full: the terminal ("terminal"), a batch run's standard output
     ("batch"), or the table file itself, a FIFO, in a batch run ("fifo").
     sig comes while the program waits for that reader, which reads again
-    at once. Gives the status, the rows shown (the terminal's bytes or
-    standard output) and the table file's bytes."""
+    at once, or (resume False) only once the run has ended, which must be
+    within about a second. Gives the status, the rows shown (the terminal's
+    bytes or standard output) and the table file's bytes."""
     directory = tempfile.mkdtemp(prefix="mnk-stalled-")
     path = lambda name: os.path.join(directory, name)
     with open(path("points.txt"), "wb") as f:
@@ -210,6 +211,8 @@ def stalled_run(kind, sig):
         take(reader, taken, process, until=lambda: len(taken) > 30000)
         time.sleep(0.3)  # the reader is full: the program waits for it
         process.send_signal(sig)
+        if not resume:
+            process.wait(timeout=3)
         take(reader, taken, process, until=lambda: False)
         status = process.wait(timeout=5)
         if kind == "fifo":
@@ -247,6 +250,12 @@ def take(fd, taken, process, until):
             return
 
 
+# Each ends the run within the final wait, whatever reader it waits for;
+# SIGINT is Ctrl-Break.
+ENDINGS = ((signal.SIGTERM, 255), (signal.SIGHUP, 255), (signal.SIGINT, 255),
+           (signal.SIGUSR1, -signal.SIGUSR1))
+
+
 class TableFileAtASignal(unittest.TestCase):
     # Every row the screen (or standard output) shows is in the file, whole,
     # in order, none twice: the rows held for the file are written by the
@@ -254,7 +263,7 @@ class TableFileAtASignal(unittest.TestCase):
     # or while it writes the file itself.
     def test_the_rows_shown_are_in_the_file(self):
         for kind in ("terminal", "batch", "fifo"):
-            for sig, status in ((signal.SIGTERM, 255), (signal.SIGUSR1, -signal.SIGUSR1)):
+            for sig, status in ENDINGS:
                 with self.subTest(kind=kind, signal=sig.name):
                     got, shown, table = stalled_run(kind, sig)
                     self.assertEqual(got, status)
@@ -271,6 +280,46 @@ class TableFileAtASignal(unittest.TestCase):
                     self.assertLess(len(rows), 30001, "the table was not stopped")
 
 
+class EndWhileAReaderStopped(unittest.TestCase):
+    # A reader that never reads again holds the run no longer than the
+    # final wait: Ctrl-Break lands at the cursor as ever.
+    def test_the_run_ends_within_the_final_wait(self):
+        for kind in ("batch", "fifo"):
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(kind=kind, signal=sig.name):
+                    status, shown, _ = stalled_run(kind, sig, resume=False)
+                    self.assertEqual(status, 255)
+                    if kind == "fifo":
+                        self.assertEqual(shown.endswith(b"\n^C\n"), sig == signal.SIGINT,
+                                         shown[-100:])
+
+
+class TableFifoWithoutAReader(unittest.TestCase):
+    # The open waits for a reader; the handlers are in place before it, so
+    # Ctrl-Break and the break requests end that wait as they end any other.
+    def test_a_signal_ends_the_wait_for_a_reader(self):
+        for batch in (True, False):
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(batch=batch, signal=sig.name):
+                    directory = tempfile.mkdtemp(prefix="mnk-fifo-")
+                    os.mkfifo(os.path.join(directory, "t.fifo"))
+                    argv = [os.path.abspath(mnk.BINARY), *(["--batch"] if batch else []),
+                            "--table", "t.fifo"]
+                    process = subprocess.Popen(argv, stdin=subprocess.PIPE,
+                                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                               cwd=directory, start_new_session=True)
+                    try:
+                        time.sleep(0.3)
+                        process.send_signal(sig)
+                        out, err = process.communicate(timeout=5)
+                    finally:
+                        if process.poll() is None:
+                            process.kill()
+                            process.communicate()
+                        shutil.rmtree(directory, ignore_errors=True)
+                    self.assertEqual((process.returncode, out, err), (255, b"", b""))
+
+
 class RowsAtASignal(unittest.TestCase):
     # A batch run's standard output keeps its rows as well: those held when
     # the signal comes go out by the end, whole, in order, none twice. It
@@ -279,12 +328,14 @@ class RowsAtASignal(unittest.TestCase):
     # row reaches the screen.
     def test_standard_output_holds_the_rows_of_the_file(self):
         for kind, behind in (("batch", 0), ("fifo", 1)):
-            for sig, status in ((signal.SIGTERM, 255), (signal.SIGUSR1, -signal.SIGUSR1)):
+            for sig, status in ENDINGS:
                 with self.subTest(kind=kind, signal=sig.name):
                     got, shown, table = stalled_run(kind, sig)
                     self.assertEqual(got, status)
                     self.assertTrue(shown.endswith(b"\n"), shown[-200:])
                     rows = shown.split(b"\n")[:-1]
+                    if sig == signal.SIGINT:  # Ctrl-Break: "^C" at the cursor, after the rows
+                        self.assertEqual(rows.pop(), b"^C")
                     rows = rows[rows.index(b"    0.0000    1.0000"):]  # after the dialogue
                     wrong = next((x for x, row in enumerate(rows)
                                   if row != b"%10.4f%10.4f" % (x, 2 * x + 1)), None)
