@@ -137,13 +137,19 @@ void TableFileFailed(const char* what, int error) {
                "': " + std::strerror(error));
 }
 
-// The run's last step with options: the table file's rows, a batch run's
-// last rows, then the process ends. A table file that refused its rows (a
-// full disk) is named on standard error; the status stays the run's.
+// The run's last step with options: the table file completed and in its
+// place, a batch run's last rows, then the process ends. A table file that
+// refused its rows (a full disk, the file-size limit) is named on standard
+// error, and a run that would have ended with 0 ends with 1.
+// An end with a status of its own and no cause (the input ended at a
+// question) leaves the table to the host's exit, which names the status.
 [[noreturn]] void EndWithOptions(int status) {
-  FlushTableExport(false);
+  if (status == 0 || EndCause()) FinishTableExport(EndCause());
   FinishConsole();
-  if (TableExportError() != 0) TableFileFailed("write", TableExportError());
+  if (TableExportError() != 0) {
+    TableFileFailed("write", TableExportError());
+    if (status == 0) status = 1;
+  }
   HostExit(StatusAfterStandardOutput(status));
 }
 

@@ -57,4 +57,7 @@ void WriteStandardOutput(const char* bytes, size_t count) {
 
 void WriteStandardError(const char* bytes, size_t count) { (void)WriteAll(2, bytes, count); }
 
-void ExitProcess(int status) { _exit(status); }
+void ExitProcess(int status) {
+  FinishBlocksAtExit(status);
+  _exit(status);
+}

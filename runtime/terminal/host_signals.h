@@ -37,6 +37,11 @@ void HandleTerminalSignals(const SignalTerminal& terminal);
 // file is registered before standard output).
 void WriteBlockAtEnd(OutputBlock& block);
 
+// The process ends without the end sequence (no terminal at start, the
+// terminal gone): each block's finish that has not run runs now, the end
+// named by its status when that is not 0.
+void FinishBlocksAtExit(int status);
+
 // Whether the main flow is writing a block now: an ending signal is then
 // only noted, and ends the run once that write is counted.
 void SetQueueBlock(OutputBlock& queue);

@@ -12,8 +12,8 @@
 // is used up, so a long run of blanks is passed at memory speed.
 #include "runtime/text/text_source.h"
 
-#include "runtime/numbers/parse_number.h"
 #include "runtime/base/run_flags.h"
+#include "runtime/numbers/parse_number.h"
 
 namespace {
 constexpr uint8_t EndOfDataMark = 0x1A;

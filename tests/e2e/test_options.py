@@ -91,28 +91,37 @@ class TableFile(unittest.TestCase):
     HEADER = (b"# mnk: least-squares polynomial of degree 1\n"
               b"# coefficients, constant term first: 1.0000 2.0000\n"
               b"# x\tp(x)\n")
+    END = b"# end: 4 rows\n"
 
     def test_header_and_rows(self):
         r = run(b"3 1\n-1 2\n1\n\n", args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
         self.assertEqual(r.status, 0)
         self.assertEqual(r.kept["t.tsv"], self.HEADER +
-                         b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n")
+                         b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n" + self.END)
 
     def test_wide_values_stay_apart(self):
         r = run(b"3 1\n32766 32766\n1\n", args=("--batch", "--table=t.tsv"), keep=["t.tsv"])
-        self.assertTrue(r.kept["t.tsv"].endswith(b"\n32766.0000\t65533.0000\n"))
+        self.assertTrue(r.kept["t.tsv"].endswith(b"\n32766.0000\t65533.0000\n# end: 1 rows\n"))
         self.assertIn("32766.000065533.0000", r.rows)
 
     def test_a_stopped_run_keeps_the_rows_before_the_stop(self):
         r = run(b"2 1\n0 100\n100\n", data=b"0 1\r\n1 1e37\r\n",
                 args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
         self.assertEqual(r.status, 205)
-        self.assertTrue(r.kept["t.tsv"].endswith(b"# x\tp(x)\n0.0000\t0.0000\n"), r.kept)
+        self.assertRegex(r.kept["t.tsv"], rb"# x\tp\(x\)\n0.0000\t0.0000\n"
+                         rb"# stopped after 1 rows: Runtime error 205 at [0-9A-F]{4}:[0-9A-F]{4}\n$")
 
-    def test_created_at_start_up(self):
-        r = run(b"", args=("--batch", "--table", "t.tsv"), keep=["t.tsv"],
-                files={"t.tsv": b"old rows\n"})
-        self.assertEqual((r.status, r.kept["t.tsv"]), (255, b""))
+    def test_left_as_it_was_by_a_run_that_ends_before_its_table(self):
+        # No terminal (1), a missing data file (2), a bad answer (106), the
+        # input's end (255): the old file, and nothing beside it.
+        for keys, args, status in ((b"3 1\n", ("--table", "t.tsv"), 1),
+                                   (b"3 1\n", ("--batch", "--table", "t.tsv", "none.txt"), 2),
+                                   (b"x\n", ("--batch", "--table", "t.tsv"), 106),
+                                   (b"", ("--batch", "--table", "t.tsv"), 255)):
+            with self.subTest(args=args):
+                r = run(keys, args=args, keep=["t.tsv", "*"], files={"t.tsv": b"old rows\n"})
+                self.assertEqual((r.status, r.kept["t.tsv"]), (status, b"old rows\n"))
+                self.assertEqual(r.kept["*"], sorted([mnk.DATA_NAME, "t.tsv"]))
 
     def test_a_path_that_cannot_be_created(self):
         cases = [(("--batch", "--table", "no/t.tsv"), "no/t.tsv"),
@@ -158,7 +167,7 @@ class TableFile(unittest.TestCase):
         # A full disk: the run goes on to its own end and status, and says
         # the table file lost its rows instead of passing for complete.
         r = run(b"3 1\n0 2\n1\n\n", args=("--batch", "--table", "/dev/full"))
-        self.assertEqual(r.status, 0)
+        self.assertEqual(r.status, 1)
         self.assertIn("    2.0000    5.0000", r.rows)
         self.assertEqual(r.stderr.decode(), "mnk: cannot write the table file '/dev/full': "
                          "No space left on device\n")
@@ -171,7 +180,7 @@ class TableFile(unittest.TestCase):
         self.assertIn(b"    2.0000    5.0000", r.screen)
         with open(table, "rb") as f:
             self.assertEqual(f.read(), self.HEADER +
-                             b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n")
+                             b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n" + self.END)
 
 
 def stalled_run(kind, sig, resume=True):
@@ -271,6 +280,9 @@ class TableFileAtASignal(unittest.TestCase):
                     lines = table.split(b"\n")
                     self.assertEqual(lines.pop(), b"", "a row cut short")
                     rows = lines[3:]
+                    end = b"# stopped after %d rows: %s" % (
+                        len(rows) - 1, b"Ctrl-Break" if sig == signal.SIGINT else sig.name.encode())
+                    self.assertEqual(rows.pop(), end)
                     wrong = next((x for x, row in enumerate(rows)
                                   if row != b"%d.0000\t%d.0000" % (x, 2 * x + 1)), None)
                     self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
@@ -340,7 +352,7 @@ class RowsAtASignal(unittest.TestCase):
                     wrong = next((x for x, row in enumerate(rows)
                                   if row != b"%10.4f%10.4f" % (x, 2 * x + 1)), None)
                     self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
-                    in_file = len(table.split(b"\n")) - 4  # the header, the last LF
+                    in_file = len(table.split(b"\n")) - 5  # the header, the end line, the last LF
                     self.assertGreater(in_file, 1000)
                     self.assertGreaterEqual(len(rows), in_file - behind)
 
