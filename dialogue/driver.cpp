@@ -124,7 +124,7 @@ void WriteTable() {
 }
 
 void WaitForEnter() {
-  FlushTableExport();  // the whole table is in its file while the run waits
+  FlushTableExport(true);  // the whole table is in its file while the run waits
   SetConsoleQuestion({});
   DiscardPendingInput(ConsoleInput);
   SkipToLineEnd(ConsoleInput);
@@ -144,13 +144,19 @@ void TellShortDataFile() {
   if (std::optional<std::string> note = ShortDataFileNote()) WriteMessage(*note);
 }
 
-// The run's last step with options: the table file's rows, a batch run's
-// last rows, then the process ends. A table file that refused its rows (a
-// full disk) is named on standard error; the status stays the run's.
+// The run's last step with options: the table file completed and in its
+// place, a batch run's last rows, then the process ends. A table file that
+// refused its rows (a full disk, the file-size limit) is named on standard
+// error, and a run that would have ended with 0 ends with 1.
+// An end with a status of its own and no cause (the input ended at a
+// question) leaves the table to the host's exit, which names the status.
 [[noreturn]] void EndWithOptions(int status) {
-  FlushTableExport();
+  if (status == 0 || EndCause()) FinishTableExport(EndCause());
   FinishConsole();
-  if (TableExportError() != 0) TableFileFailed("write", TableExportError());
+  if (TableExportError() != 0) {
+    TableFileFailed("write", TableExportError());
+    if (status == 0) status = 1;
+  }
   TellShortDataFile();
   HostExit(StatusAfterStandardOutput(status));
 }

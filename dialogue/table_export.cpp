@@ -79,9 +79,11 @@ void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength) {
   AppendTrimmed(x, xLength);
   Append("\t", 1);
   AppendTrimmed(p, pLength);
-  CommitExportLine();
+  CommitExportRow();
 }
 
-void FlushTableExport() { FlushExportFile(); }
+void FlushTableExport(bool letBreakIn) { FlushExportFile(letBreakIn); }
+
+void FinishTableExport(const char* cause) { FinishExportFile(cause); }
 
 int TableExportError() { return ExportFileError(); }

@@ -7,9 +7,10 @@
 
 #include "core/least_squares.h"
 
-// Creates or empties the file; returns 0, or the errno of the failure.
-// From then on a run that ends by a break request or a signal writes the
-// rows held so far (the host drains the file's block).
+// Opens the file; returns 0, or the errno of the failure. A regular file
+// is replaced whole when the run ends, on every way out it lives to see
+// (left as it was when the run ends before the coefficients); a run that
+// ends by a signal finishes it from the handler (the host's end blocks).
 int OpenTableExport(const char* path);
 
 // Whether a table file was opened.
@@ -29,7 +30,11 @@ void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);
 // Writes out the rows held so far. Rows are held in one fixed block and
 // written when it is full, before the run waits, and at the end; an end by
 // a signal writes them too.
-void FlushTableExport();
+void FlushTableExport(bool letBreakIn);
+
+// The end: the rows out, then the last line, "# end: N rows" (cause null)
+// or "# stopped after N rows: CAUSE", and the file in its place.
+void FinishTableExport(const char* cause);
 
 // The errno of the first write the file refused, 0 while none was.
 int TableExportError();

@@ -18,6 +18,9 @@ void WriteBytesOneByOne(const char* bytes, size_t count) {
 
 EndHooks endHooks{WriteBytesOneByOne, ExitNow};
 
+const char* endCause = nullptr;
+char errorCause[ErrorMessageLength];
+
 // breakTurnsIt: whether a break found at the close makes this end a break
 // stop; not for a break stop itself, which would only write "^C" again.
 [[noreturn]] void RunEndSequence(uint16_t status, bool hasLocation, uint32_t location,
@@ -58,11 +61,20 @@ void CheckIoError() {
   }
 }
 
-void ErrorStop(uint16_t code, uint32_t location) { RunEndSequence(code, true, location, true); }
+void ErrorStop(uint16_t code, uint32_t location) {
+  FormatErrorMessage(code, location, errorCause);
+  errorCause[ErrorMessageLength - 3] = '\0';  // the line's text, without "!" CR LF
+  endCause = errorCause;
+  RunEndSequence(code, true, location, true);
+}
 
-void EndProgram(uint16_t status) { RunEndSequence(status, false, 0, true); }
+void EndProgram(uint16_t status) {
+  endCause = nullptr;
+  RunEndSequence(status, false, 0, true);
+}
 
 void BreakStop() {
+  endCause = "Ctrl-Break";
   breakPending = false;
   DiscardTypedAheadKeys();
   WriteBreakMark();
@@ -83,6 +95,8 @@ void FormatErrorMessage(uint16_t code, uint32_t location, char out[ErrorMessageL
     out[26 + i] = Hex[(location >> (12 - 4 * i)) & 0xF];  // offset: low 16 bits
   }
 }
+
+const char* EndCause() { return endCause; }
 
 void SetEndHooks(EndHooks hooks) { endHooks = hooks; }
 

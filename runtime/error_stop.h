@@ -22,6 +22,11 @@ void InstallErrorStop();
 [[noreturn]] void EndProgram(uint16_t status);
 [[noreturn]] void BreakStop();
 
+// How the end sequence was entered, for the records a run leaves (the
+// table file's last line): "Ctrl-Break", the error line's text without
+// "!" CR LF ("Runtime error 205 at 0000:1234"), or null for EndProgram.
+const char* EndCause();
+
 // The 33 bytes "Runtime error CCC at SSSS:OOOO!" CR LF; the location's high
 // 16 bits are the segment, its low 16 bits the offset.
 constexpr size_t ErrorMessageLength = 33;

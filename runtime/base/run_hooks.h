@@ -4,6 +4,8 @@
 // dependency points upwards and a reader finds every way out in one place.
 // The number library, which links alone, has its own (SetNumberStopHandler).
 #pragma once
+#include <time.h>
+
 #include <cstdint>
 
 struct RunHooks {
@@ -19,12 +21,17 @@ struct RunHooks {
   // After each write of an output block: an end that a signal noted while
   // the write was in progress comes now.
   void (*endIfNoted)();
+  // Once Ctrl-Break has come: the start of the end's one final wait, null
+  // before. A write that would wait takes only what is left of it.
+  const timespec* (*finalWait)();
 };
 
 namespace run_hooks_detail {
 inline void Nothing() {}
 inline void NoStatus(uint16_t) {}
+inline const timespec* NoWait() { return nullptr; }
 }  // namespace run_hooks_detail
 
 inline RunHooks runHooks = {run_hooks_detail::Nothing, run_hooks_detail::NoStatus,
-                            run_hooks_detail::Nothing, run_hooks_detail::Nothing};
+                            run_hooks_detail::Nothing, run_hooks_detail::Nothing,
+                            run_hooks_detail::NoWait};

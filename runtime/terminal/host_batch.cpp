@@ -49,18 +49,25 @@ bool OutputLost(bool letBreakIn) {
 }
 
 // A break cuts a write that waits short (the reader stopped reading): the
-// break stop comes first, and the end writes the rest. A standard output
-// left non-blocking by whoever shares it is waited for.
+// break stop comes first, and the end writes the rest, within the final
+// wait once Ctrl-Break came (what a reader that stopped has not taken by
+// then is given up). A standard output left non-blocking by whoever shares
+// it is waited for.
 void WriteOutput(bool letBreakIn) {
   if (BlockPending(output) > 0 && StandardOutputClosed()) NoteStandardOutputError(EBADF);
   while (!OutputLost(letBreakIn) && BlockPending(output) > 0) {
+    if (Interrupted()) {
+      BlockDrain(output, EndWaitStart());
+      if (BlockPending(output) > 0) BlockDrop(output);
+      return;
+    }
     ssize_t n = BlockWriteOnce(output);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
       NoteStandardOutputError(n == 0 ? EIO : errno);  // the rest was dropped
     if (n < 0 && errno == EINTR && letBreakIn && breakPending) return;
     if (n < 0 && errno == EAGAIN) {
-      pollfd ready = {1, POLLOUT, 0};
-      poll(&ready, 1, -1);
+      pollfd fds[2] = {{1, POLLOUT, 0}, {WakeUpFd(), POLLIN, 0}};
+      if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainWakeUps();
     }
   }
 }
@@ -109,7 +116,6 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
     info.openError = error;
     return false;
   }
-  HandleInterrupt();
   rowCharset = &charset;
   plainAscii = ShowsAsciiAsItself(charset);
   BlockStart(output, storage, sizeof storage, 1);

@@ -44,6 +44,7 @@ void StartProcess() {
   KeepStandardStreamsOpen();
   InstallSignalHandlers();
   runHooks.endIfNoted = EndIfNoted;
+  runHooks.finalWait = FinalWaitAfterInterrupt;
 }
 
 bool StandardOutputClosed() { return standardOutputClosed; }
@@ -56,4 +57,7 @@ void WriteStandardOutput(const char* bytes, size_t count) {
 
 void WriteStandardError(const char* bytes, size_t count) { (void)WriteAll(2, bytes, count); }
 
-void ExitProcess(int status) { _exit(status); }
+void ExitProcess(int status) {
+  FinishBlocksAtExit(status);
+  _exit(status);
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <initializer_list>
 
 #include "runtime/base/run_flags.h"
@@ -16,8 +17,8 @@ OutputBlock* queueBlock = nullptr;  // the terminal's queue, drained by release
 OutputBlock* endBlocks[2] = {};     // the table file, standard output
 int endBlockCount = 0;
 
-volatile sig_atomic_t breakRequested = false;
-volatile sig_atomic_t endSignal = 0;  // likewise a signal that ends the run
+volatile sig_atomic_t breakRequested = 0;  // the break request's signal, noted
+volatile sig_atomic_t endSignal = 0;       // likewise a signal that ends the run
 volatile sig_atomic_t interrupted = false;
 
 // Set before the start it records: a handler that comes while the main flow
@@ -36,26 +37,43 @@ void WakeUp() {
   if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
 }
 
+// The signal's name ("SIGTERM"), for the files' last lines.
+const char* SignalName(int signal) {
+  static char name[24] = "SIG";
+  const char* abbreviation = sigabbrev_np(signal);
+  if (!abbreviation) return "a signal";
+  size_t n = 0;
+  for (; abbreviation[n] && n + 4 < sizeof name; n++) name[3 + n] = abbreviation[n];
+  name[3 + n] = '\0';
+  return name;
+}
+
 // The end's put-back: the terminal (its queue, its settings, autowrap),
-// then the program's files.
-void ReleaseAll() {
+// then the program's files, each finished as an end by cause.
+void ReleaseAll(const char* cause) {
   const timespec& start = EndWaitStart();
   if (terminal.release) terminal.release(start);
   terminal = {nullptr, nullptr};
-  for (int i = 0; i < endBlockCount; i++) BlockDrain(*endBlocks[i], start);
+  for (int i = 0; i < endBlockCount; i++) {
+    OutputBlock& block = *endBlocks[i];
+    if (block.finish)
+      block.finish(cause, start);
+    else
+      BlockDrain(block, start);
+  }
 }
 
 // The system's break request: the run ends, writing nothing of its own;
 // what the program had shown reaches the terminal if it can.
-[[noreturn]] void EndForBreakRequest() {
-  ReleaseAll();
+[[noreturn]] void EndForBreakRequest(int signal) {
+  ReleaseAll(SignalName(signal));
   _exit(255);
 }
 
 // Any other signal that ends a process: the terminal is put back, then the
 // signal's own default action ends it, so the parent sees that signal.
 [[noreturn]] void EndBySignal(int signal) {
-  ReleaseAll();
+  ReleaseAll(SignalName(signal));
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigaction(signal, &action, nullptr);
@@ -69,7 +87,7 @@ void ReleaseAll() {
 
 [[noreturn]] void EndAsNoted() {
   if (endSignal != 0) EndBySignal(endSignal);
-  EndForBreakRequest();
+  EndForBreakRequest(breakRequested);
 }
 
 void NoteEnd(volatile sig_atomic_t& request, int value) {
@@ -110,12 +128,22 @@ bool KeptIgnored(int signal) {
   return sigismember(&ignoredAtStart, signal) == 1 && !IsFault(signal) && signal != SIGCONT;
 }
 
-void OnBreakRequest(int) {
-  if (!AnyBlockBusy()) EndForBreakRequest();
-  NoteEnd(breakRequested, true);
+void OnBreakRequest(int signal) {
+  if (!AnyBlockBusy()) EndForBreakRequest(signal);
+  NoteEnd(breakRequested, signal);
+}
+
+// SIGXFSZ raised by a write to a file that takes the file-size limit as a
+// failure: the write returns EFBIG, and the file tells it.
+bool SizeLimitOfAWrite(int signal) {
+  if (signal != SIGXFSZ) return false;
+  for (int i = 0; i < endBlockCount; i++)
+    if (endBlocks[i]->sizeLimitFails && endBlocks[i]->busy) return true;
+  return false;
 }
 
 void OnEndingSignal(int signal) {
+  if (SizeLimitOfAWrite(signal)) return;
   if (!AnyBlockBusy() || IsFault(signal)) EndBySignal(signal);
   NoteEnd(endSignal, signal);
 }
@@ -195,6 +223,8 @@ void InstallSignalHandlers() {
   RecordIgnoredAtStart();
   Handle(SIGTERM, OnBreakRequest);
   Handle(SIGHUP, OnBreakRequest);
+  // Before anything can block (the table file's open waits for a reader).
+  Handle(SIGINT, OnInterrupt);
   signal(SIGPIPE, SIG_IGN);
   HandleEndingSignals();
 }
@@ -214,11 +244,8 @@ void DrainWakeUps() {
   }
 }
 
-void HandleInterrupt() { Handle(SIGINT, OnInterrupt); }
-
 void HandleTerminalSignals(const SignalTerminal& handlers) {
   terminal = handlers;
-  HandleInterrupt();
   Handle(SIGTSTP, OnSuspend);
   Handle(SIGCONT, OnContinue);
 }
@@ -229,6 +256,17 @@ void WriteBlockAtEnd(OutputBlock& block) {
   endBlocks[endBlockCount++] = &block;
 }
 
+void FinishBlocksAtExit(int status) {
+  char cause[] = "exit status 000";
+  cause[12] = char('0' + (status & 0xFF) / 100);
+  cause[13] = char('0' + (status & 0xFF) / 10 % 10);
+  cause[14] = char('0' + (status & 0xFF) % 10);
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  for (int i = 0; i < endBlockCount; i++)
+    if (endBlocks[i]->finish) endBlocks[i]->finish(status == 0 ? nullptr : cause, now);
+}
+
 void SetQueueBlock(OutputBlock& queue) { queueBlock = &queue; }
 
 void EndIfNoted() {
@@ -236,6 +274,8 @@ void EndIfNoted() {
 }
 
 bool Interrupted() { return interrupted; }
+
+const timespec* FinalWaitAfterInterrupt() { return interrupted ? &EndWaitStart() : nullptr; }
 
 const timespec& EndWaitStart() {
   if (!endWaitBegun) {

@@ -14,8 +14,8 @@
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) end it by that signal's
 // default action. Either way the terminal is put back first and the
 // committed output blocks are written as far as they are taken within the
-// final wait. SIGINT is Ctrl-Break: it sets breakPending and wakes the
-// wait. SIGTSTP puts the terminal back and stops; SIGCONT takes it again.
+// final wait. SIGINT is Ctrl-Break from the start: it sets breakPending
+// and wakes the wait. SIGTSTP puts the terminal back and stops; SIGCONT takes it again.
 // SIGPIPE is ignored.
 void InstallSignalHandlers();
 
@@ -24,10 +24,7 @@ int OpenWakeUpPipe();
 int WakeUpFd();  // its read end, for a poll
 void DrainWakeUps();
 
-// SIGINT is Ctrl-Break from here on.
-void HandleInterrupt();
-
-// The terminal while the program has it (Ctrl-Break with it). release puts it back (its queue
+// The terminal while the program has it. release puts it back (its queue
 // first, then the settings and autowrap) within the final wait from start;
 // take sets the program's mode again after a stop. Both async-signal-safe.
 struct SignalTerminal {
@@ -40,6 +37,11 @@ void HandleTerminalSignals(const SignalTerminal& terminal);
 // file is registered before standard output).
 void WriteBlockAtEnd(OutputBlock& block);
 
+// The process ends without the end sequence (no terminal at start, the
+// terminal gone): each block's finish that has not run runs now, the end
+// named by its status when that is not 0.
+void FinishBlocksAtExit(int status);
+
 // Whether the main flow is writing a block now: an ending signal is then
 // only noted, and ends the run once that write is counted.
 void SetQueueBlock(OutputBlock& queue);
@@ -49,6 +51,9 @@ void EndIfNoted();
 
 // Ctrl-Break came: from then on a wait for output has only the final wait.
 bool Interrupted();
+// The same for the layers below (runHooks.finalWait): the final wait's
+// start once Ctrl-Break came, null before.
+const timespec* FinalWaitAfterInterrupt();
 
 // The end's one final wait, started by the first that needs it: a signal
 // that comes on top of an end has only what is left of it.

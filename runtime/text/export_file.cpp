@@ -1,28 +1,190 @@
 #include "runtime/text/export_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "runtime/base/run_flags.h"
+#include "runtime/base/run_hooks.h"
 
 namespace {
 int firstError = 0;
 
 constexpr size_t WriteAt = 64 * 1024;
-char storage[WriteAt + ExportLineMax];
+// Room for the line being made and for the end line after it.
+char storage[WriteAt + 2 * ExportLineMax];
 OutputBlock block;
 size_t lineLength = 0;  // the line being made, after the committed ones
+
+// A regular file is written as a temporary file beside it and renamed over
+// it at the end; until then the old file stays as it was.
+bool replacing = false;
+std::string finalPath, temporaryPath;
+std::atomic<bool> begun{false};  // a line was committed
+// Open, then finishing (the end line committed), then done (closed, renamed).
+enum State : int { Open, Finishing, Done };
+std::atomic<int> state{Open};
+std::atomic<long> rows{0};
+
+// A FIFO's open for writing waits for a reader: it is tried without
+// waiting, again every little while, so that Ctrl-Break can end the wait
+// (a signal that came just before a blocking open would not).
+int OpenWaitingForReader(const char* path, int flags) {
+  constexpr timespec Retry = {0, 20 * 1000 * 1000};
+  for (;;) {
+    int fd = ::open(path, flags | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO && errno != EINTR) return -1;
+    if (breakPending) runHooks.breakStop();
+    nanosleep(&Retry, nullptr);
+  }
+}
+
+// The file given as standard output or standard error (/dev/stdout) is
+// written where it is: a file renamed over it would not be theirs.
+bool IsStandardStream(const struct stat& file) {
+  struct stat stream;
+  for (int fd = 1; fd <= 2; fd++)
+    if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino)
+      return true;
+  return false;
+}
+
+// The temporary file in FILE's directory (a symbolic link's target is
+// replaced, not the link), with FILE's permissions when it exists; a FILE
+// that cannot be written is refused as its open would be.
+int OpenBeside(const char* path, const struct stat* existing) {
+  char resolved[PATH_MAX];
+  finalPath = existing && realpath(path, resolved) ? resolved : path;
+  if (existing) {
+    int probe = ::open(finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (probe < 0) return -1;
+    close(probe);
+  }
+  size_t slash = finalPath.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+  std::string name = finalPath.substr(directory.size());
+  int fd;
+  for (int attempt = 0;; attempt++) {
+    temporaryPath =
+        directory + "." + name + ".mnk-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0 || (errno != EEXIST && errno != EINTR)) break;
+  }
+  if (fd >= 0 && existing) (void)!fchmod(fd, existing->st_mode & 07777);
+  replacing = fd >= 0;
+  return fd;
+}
+
+// Async-signal-safe from here on.
+
+// The bytes out of the block after its last whole line.
+size_t PartialTail() {
+  size_t out = block.written.load(), i = out;
+  while (i > 0 && block.bytes[i - 1] != '\n') i--;
+  return out - i;
+}
+
+// A regular file keeps whole lines only: it is cut back to the last one.
+void CutToWholeLines(size_t tail) {
+  if (!replacing) return;
+  off_t end = lseek(block.fd, 0, SEEK_CUR);
+  if (end < 0) return;
+  end -= off_t(tail);
+  while (ftruncate(block.fd, end) != 0 && errno == EINTR) {
+  }
+  lseek(block.fd, end, SEEK_SET);
+}
+
+char* AppendText(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+char* AppendCount(char* out, long count) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + count % 10);
+    count /= 10;
+  } while (count > 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// "# end: N rows", or "# stopped after N rows: CAUSE", as the next line.
+void CommitEndLine(const char* cause) {
+  char line[ExportLineMax];
+  char* out = AppendText(line, cause ? "# stopped after " : "# end: ");
+  out = AppendCount(out, rows.load());
+  out = AppendText(out, " rows");
+  if (cause) {
+    out = AppendText(out, ": ");
+    for (; *cause && out < line + sizeof line - 1; cause++) *out++ = *cause;
+  }
+  *out++ = '\n';
+  size_t length = size_t(out - line);
+  if (BlockRoom(block) < length) return;
+  char* space = BlockSpace(block);  // over a line still being made: it is not kept
+  for (size_t i = 0; i < length; i++) space[i] = line[i];
+  BlockCommit(block, length);
+}
+
+// start: within the final wait from start (a signal's end); null: the main
+// flow's end, whose writes wait as long as the reader takes (until a break).
+void Finish(const char* cause, const timespec* start) {
+  if (block.fd < 0 || state == Done) return;
+  // A signal's end that comes while the main flow finishes completes it.
+  if (state.exchange(Finishing) == Open && begun && firstError == 0) CommitEndLine(cause);
+  if (start)
+    BlockDrain(block, *start);
+  else
+    FlushExportFile(false);
+  if (BlockPending(block) > 0) CutToWholeLines(PartialTail());
+  state = Done;
+  close(block.fd);
+  block.fd = -1;
+  if (!replacing) return;
+  if (begun)
+    rename(temporaryPath.c_str(), finalPath.c_str());
+  else
+    unlink(temporaryPath.c_str());  // no table was made: FILE stays as it was
+}
+
+void FinishAtSignal(const char* cause, const timespec& start) { Finish(cause, &start); }
 }  // namespace
 
 int OpenExportFile(const char* path) {
+  constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC;
+  struct stat info;
+  bool exists = ::stat(path, &info) == 0;
   int fd;
-  do {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if (exists && S_ISFIFO(info.st_mode)) {
+    fd = OpenWaitingForReader(path, Flags);
+  } else if (!exists || (S_ISREG(info.st_mode) && !IsStandardStream(info))) {
+    fd = OpenBeside(path, exists ? &info : nullptr);
+  } else {
+    do {
+      fd = ::open(path, Flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
+  int error = errno;
   BlockStart(block, storage, sizeof storage, fd);
-  return fd < 0 ? errno : 0;
+  block.finish = FinishAtSignal;
+  block.sizeLimitFails = true;
+  return fd < 0 ? error : 0;
 }
 
 bool ExportFileOpen() { return block.fd >= 0; }
@@ -36,19 +198,44 @@ void AppendToExportLine(const char* bytes, size_t count) {
 void CommitExportLine() {
   AppendToExportLine("\n", 1);
   BlockCommit(block, lineLength);
+  begun = true;
   lineLength = 0;
-  if (BlockHeld(block) >= WriteAt) FlushExportFile();
+  if (BlockHeld(block) >= WriteAt) FlushExportFile(true);
 }
 
-void FlushExportFile() {
+void CommitExportRow() {
+  rows++;
+  CommitExportLine();
+}
+
+// A reader that stopped keeps a write waiting: Ctrl-Break breaks it off
+// (letBreakIn: the lines wait, and the break stop comes where the run
+// stops for a break), and from then on the file has only the end's final
+// wait. A regular file that refuses a write is cut back to its last whole
+// line.
+void FlushExportFile(bool letBreakIn) {
   if (block.fd < 0) return;
   if (firstError != 0) BlockDrop(block);  // a file that refused a line gets no later one
   while (BlockPending(block) > 0) {
+    if (const timespec* start = runHooks.finalWait()) {
+      BlockDrain(block, *start);
+      return;
+    }
+    size_t tail = PartialTail();
     ssize_t n = BlockWriteOnce(block);
-    if (n <= 0 && (n == 0 || errno != EINTR))
+    if (n < 0 && errno == EINTR) {
+      if (letBreakIn && breakPending) return;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd ready = {block.fd, POLLOUT, 0};
+      poll(&ready, 1, 100);
+    } else if (n <= 0) {
       firstError = n == 0 ? EIO : errno;  // the rest was dropped; the end says so
+      CutToWholeLines(tail);
+    }
   }
 }
+
+void FinishExportFile(const char* cause) { Finish(cause, nullptr); }
 
 int ExportFileError() { return firstError; }
 

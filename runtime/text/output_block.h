@@ -33,6 +33,13 @@ struct OutputBlock {
   std::atomic<size_t> committed{0};
   std::atomic<size_t> written{0};
   std::atomic<bool> busy{false};
+  // What an end by a signal does with the block instead of draining it
+  // (the table file also writes its end line and takes its place); cause
+  // names the signal. Async-signal-safe.
+  void (*finish)(const char* cause, const timespec& start) = nullptr;
+  // A file whose writes meet the file-size limit: SIGXFSZ raised by them
+  // is the write's EFBIG, not an ending signal.
+  bool sizeLimitFails = false;
   static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
                 "a signal handler reads them");
 };

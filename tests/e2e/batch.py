@@ -48,6 +48,9 @@ def run(keys=b"", data=TYPICAL, args=("--batch",), env=None, files=None, keep=()
                              timeout=timeout)
     kept = {}
     for name in keep:
+        if name == "*":  # the directory's listing
+            kept[name] = sorted(os.listdir(directory))
+            continue
         path = os.path.join(directory, name)
         kept[name] = None
         if os.path.isfile(path):

@@ -94,28 +94,37 @@ class TableFile(unittest.TestCase):
               b"# point 1: 0 1 0\n# point 2: 1 3 0\n# point 3: 2 5 0\n"
               b"# sum of squared residuals: 0\n"
               b"# x\tp(x)\n")
+    END = b"# end: 4 rows\n"
 
     def test_header_and_rows(self):
         r = run(b"3 1\n-1 2\n1\n\n", args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
         self.assertEqual(r.status, 0)
         self.assertEqual(r.kept["t.tsv"], self.HEADER +
-                         b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n")
+                         b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n" + self.END)
 
     def test_wide_values_stay_apart(self):
         r = run(b"3 1\n32766 32766\n1\n", args=("--batch", "--table=t.tsv"), keep=["t.tsv"])
-        self.assertTrue(r.kept["t.tsv"].endswith(b"\n32766.0000\t65533.0000\n"))
+        self.assertTrue(r.kept["t.tsv"].endswith(b"\n32766.0000\t65533.0000\n# end: 1 rows\n"))
         self.assertIn("32766.000065533.0000", r.rows)
 
     def test_a_stopped_run_keeps_the_rows_before_the_stop(self):
         r = run(b"2 1\n0 100\n100\n", data=b"0 1\r\n1 1e37\r\n",
                 args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
         self.assertEqual(r.status, 205)
-        self.assertTrue(r.kept["t.tsv"].endswith(b"# x\tp(x)\n0.0000\t0.0000\n"), r.kept)
+        self.assertRegex(r.kept["t.tsv"], rb"# x\tp\(x\)\n0.0000\t0.0000\n"
+                         rb"# stopped after 1 rows: Runtime error 205 at [0-9A-F]{4}:[0-9A-F]{4}\n$")
 
-    def test_created_at_start_up(self):
-        r = run(b"", args=("--batch", "--table", "t.tsv"), keep=["t.tsv"],
-                files={"t.tsv": b"old rows\n"})
-        self.assertEqual((r.status, r.kept["t.tsv"]), (255, b""))
+    def test_left_as_it_was_by_a_run_that_ends_before_its_table(self):
+        # No terminal (1), a missing data file (2), a bad answer (106), the
+        # input's end (255): the old file, and nothing beside it.
+        for keys, args, status in ((b"3 1\n", ("--table", "t.tsv"), 1),
+                                   (b"3 1\n", ("--batch", "--table", "t.tsv", "none.txt"), 2),
+                                   (b"x\n", ("--batch", "--table", "t.tsv"), 106),
+                                   (b"", ("--batch", "--table", "t.tsv"), 255)):
+            with self.subTest(args=args):
+                r = run(keys, args=args, keep=["t.tsv", "*"], files={"t.tsv": b"old rows\n"})
+                self.assertEqual((r.status, r.kept["t.tsv"]), (status, b"old rows\n"))
+                self.assertEqual(r.kept["*"], sorted([mnk.DATA_NAME, "t.tsv"]))
 
     def test_a_path_that_cannot_be_created(self):
         cases = [(("--batch", "--table", "no/t.tsv"), "no/t.tsv"),
@@ -161,7 +170,7 @@ class TableFile(unittest.TestCase):
         # A full disk: the run goes on to its own end and status, and says
         # the table file lost its rows instead of passing for complete.
         r = run(b"3 1\n0 2\n1\n\n", args=("--batch", "--table", "/dev/full"))
-        self.assertEqual(r.status, 0)
+        self.assertEqual(r.status, 1)
         self.assertIn("    2.0000    5.0000", r.rows)
         self.assertEqual(r.stderr.decode(), "mnk: cannot write the table file '/dev/full': "
                          "No space left on device\n")
@@ -174,16 +183,17 @@ class TableFile(unittest.TestCase):
         self.assertIn(b"    2.0000    5.0000", r.screen)
         with open(table, "rb") as f:
             self.assertEqual(f.read(), self.HEADER +
-                             b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n")
+                             b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n" + self.END)
 
 
-def stalled_run(kind, sig):
+def stalled_run(kind, sig, resume=True):
     """A table of the rows 0 to 30000 whose reader stops reading once it is
     full: the terminal ("terminal"), a batch run's standard output
     ("batch"), or the table file itself, a FIFO, in a batch run ("fifo").
     sig comes while the program waits for that reader, which reads again
-    at once. Gives the status, the rows shown (the terminal's bytes or
-    standard output) and the table file's bytes."""
+    at once, or (resume False) only once the run has ended, which must be
+    within about a second. Gives the status, the rows shown (the terminal's
+    bytes or standard output) and the table file's bytes."""
     directory = tempfile.mkdtemp(prefix="mnk-stalled-")
     path = lambda name: os.path.join(directory, name)
     with open(path("points.txt"), "wb") as f:
@@ -213,6 +223,8 @@ def stalled_run(kind, sig):
         take(reader, taken, process, until=lambda: len(taken) > 30000)
         time.sleep(0.3)  # the reader is full: the program waits for it
         process.send_signal(sig)
+        if not resume:
+            process.wait(timeout=3)
         take(reader, taken, process, until=lambda: False)
         status = process.wait(timeout=5)
         if kind == "fifo":
@@ -250,6 +262,12 @@ def take(fd, taken, process, until):
             return
 
 
+# Each ends the run within the final wait, whatever reader it waits for;
+# SIGINT is Ctrl-Break.
+ENDINGS = ((signal.SIGTERM, 255), (signal.SIGHUP, 255), (signal.SIGINT, 255),
+           (signal.SIGUSR1, -signal.SIGUSR1))
+
+
 class TableFileAtASignal(unittest.TestCase):
     # Every row the screen (or standard output) shows is in the file, whole,
     # in order, none twice: the rows held for the file are written by the
@@ -257,7 +275,7 @@ class TableFileAtASignal(unittest.TestCase):
     # or while it writes the file itself.
     def test_the_rows_shown_are_in_the_file(self):
         for kind in ("terminal", "batch", "fifo"):
-            for sig, status in ((signal.SIGTERM, 255), (signal.SIGUSR1, -signal.SIGUSR1)):
+            for sig, status in ENDINGS:
                 with self.subTest(kind=kind, signal=sig.name):
                     got, shown, table = stalled_run(kind, sig)
                     self.assertEqual(got, status)
@@ -265,6 +283,9 @@ class TableFileAtASignal(unittest.TestCase):
                     lines = table.split(b"\n")
                     self.assertEqual(lines.pop(), b"", "a row cut short")
                     rows = lines[TableFile.HEADER.count(b"\n"):]
+                    end = b"# stopped after %d rows: %s" % (
+                        len(rows) - 1, b"Ctrl-Break" if sig == signal.SIGINT else sig.name.encode())
+                    self.assertEqual(rows.pop(), end)
                     wrong = next((x for x, row in enumerate(rows)
                                   if row != b"%d.0000\t%d.0000" % (x, 2 * x + 1)), None)
                     self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
@@ -272,6 +293,46 @@ class TableFileAtASignal(unittest.TestCase):
                     self.assertGreater(len(seen), 1000, shown[-200:])
                     self.assertGreaterEqual(len(rows) - 1, int(seen[-1]))
                     self.assertLess(len(rows), 30001, "the table was not stopped")
+
+
+class EndWhileAReaderStopped(unittest.TestCase):
+    # A reader that never reads again holds the run no longer than the
+    # final wait: Ctrl-Break lands at the cursor as ever.
+    def test_the_run_ends_within_the_final_wait(self):
+        for kind in ("batch", "fifo"):
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(kind=kind, signal=sig.name):
+                    status, shown, _ = stalled_run(kind, sig, resume=False)
+                    self.assertEqual(status, 255)
+                    if kind == "fifo":
+                        self.assertEqual(shown.endswith(b"\n^C\n"), sig == signal.SIGINT,
+                                         shown[-100:])
+
+
+class TableFifoWithoutAReader(unittest.TestCase):
+    # The open waits for a reader; the handlers are in place before it, so
+    # Ctrl-Break and the break requests end that wait as they end any other.
+    def test_a_signal_ends_the_wait_for_a_reader(self):
+        for batch in (True, False):
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(batch=batch, signal=sig.name):
+                    directory = tempfile.mkdtemp(prefix="mnk-fifo-")
+                    os.mkfifo(os.path.join(directory, "t.fifo"))
+                    argv = [os.path.abspath(mnk.BINARY), *(["--batch"] if batch else []),
+                            "--table", "t.fifo"]
+                    process = subprocess.Popen(argv, stdin=subprocess.PIPE,
+                                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                               cwd=directory, start_new_session=True)
+                    try:
+                        time.sleep(0.3)
+                        process.send_signal(sig)
+                        out, err = process.communicate(timeout=5)
+                    finally:
+                        if process.poll() is None:
+                            process.kill()
+                            process.communicate()
+                        shutil.rmtree(directory, ignore_errors=True)
+                    self.assertEqual((process.returncode, out, err), (255, b"", b""))
 
 
 class RowsAtASignal(unittest.TestCase):
@@ -282,18 +343,20 @@ class RowsAtASignal(unittest.TestCase):
     # row reaches the screen.
     def test_standard_output_holds_the_rows_of_the_file(self):
         for kind, behind in (("batch", 0), ("fifo", 1)):
-            for sig, status in ((signal.SIGTERM, 255), (signal.SIGUSR1, -signal.SIGUSR1)):
+            for sig, status in ENDINGS:
                 with self.subTest(kind=kind, signal=sig.name):
                     got, shown, table = stalled_run(kind, sig)
                     self.assertEqual(got, status)
                     self.assertTrue(shown.endswith(b"\n"), shown[-200:])
                     rows = shown.split(b"\n")[:-1]
+                    if sig == signal.SIGINT:  # Ctrl-Break: "^C" at the cursor, after the rows
+                        self.assertEqual(rows.pop(), b"^C")
                     rows = rows[rows.index(b"    0.0000    1.0000"):]  # after the dialogue
                     wrong = next((x for x, row in enumerate(rows)
                                   if row != b"%10.4f%10.4f" % (x, 2 * x + 1)), None)
                     self.assertIsNone(wrong, wrong and rows[wrong - 1:wrong + 2])
-                    # Less the header and the last LF.
-                    in_file = len(table.split(b"\n")) - 1 - TableFile.HEADER.count(b"\n")
+                    # Less the header, the end line and the last LF.
+                    in_file = len(table.split(b"\n")) - 2 - TableFile.HEADER.count(b"\n")
                     self.assertGreater(in_file, 1000)
                     self.assertGreaterEqual(len(rows), in_file - behind)
 
