@@ -26,10 +26,15 @@ struct TerminalCharset {
 };
 
 // Builds the tables for a codeset name as nl_langinfo(CODESET) gives it
-// ("UTF-8", "KOI8-R", "CP866", "ANSI_X3.4-1968", ...). UTF-8 is written
-// directly; any other set is reached through iconv. A name iconv does not
-// know is taken as plain ASCII.
+// ("UTF-8", "KOI8-R", "IBM866", "ANSI_X3.4-1968", ...). UTF-8 is written
+// directly, and KOI8-R and code page 866 come from tables of the program's
+// own, so that no converter is loaded for them; any other set is reached
+// through iconv. A name iconv does not know is taken as plain ASCII.
 void BuildTerminalCharset(const char* codeset, TerminalCharset& charset);
+
+// The same tables through iconv for any set but UTF-8; the tests hold the
+// program's own tables to it.
+void BuildTerminalCharsetThroughIconv(const char* codeset, TerminalCharset& charset);
 
 // Whether the charset shows bytes 20-7E as those very bytes, so that runs
 // of them are copied whole.

@@ -60,7 +60,8 @@ TEST(CharsetTable, TypedCharactersMapBack) {
 }
 
 TEST(CharsetCodeset, Utf8SpellingsAreRecognised) {
-  for (const char* name : {"UTF-8", "utf8", "UTF8", "utf-8", "UTF_8"}) EXPECT_TRUE(IsUtf8Codeset(name)) << name;
+  for (const char* name : {"UTF-8", "utf8", "UTF8", "utf-8", "UTF_8"})
+    EXPECT_TRUE(IsUtf8Codeset(name)) << name;
   for (const char* name : {"", "UTF-16", "UTF-8X", "UTF", "KOI8-R", "ANSI_X3.4-1968"})
     EXPECT_FALSE(IsUtf8Codeset(name)) << name;
 }
@@ -79,7 +80,7 @@ TEST(CharsetTerminal, Utf8GlyphsAreTheTableEncoded) {
   EXPECT_EQ(Glyph(*charset, 0xFF), " ");
 }
 
-TEST(CharsetTerminal, Koi8rGoesThroughTheConverter) {
+TEST(CharsetTerminal, Koi8rGlyphsAndKeys) {
   auto charset = Built("KOI8-R");
   EXPECT_FALSE(charset->utf8);
   EXPECT_EQ(Glyph(*charset, 0x80), "\xE1");  // А
@@ -93,6 +94,22 @@ TEST(CharsetTerminal, Koi8rGoesThroughTheConverter) {
   EXPECT_EQ(charset->keyFromByte['z'], 'z');
   EXPECT_EQ(charset->keyFromByte[0x03], 0x03);
   EXPECT_EQ(charset->keyFromByte[0x7F], 0x7F);
+}
+
+// The sets served from the program's own tables give what the system's
+// converter gives, every glyph and every key.
+TEST(CharsetTerminal, OwnTablesAgreeWithTheSystemConverter) {
+  for (const char* name : {"KOI8-R", "koi8-r", "IBM866", "CP866", "cp866", "KOI8R", "CP-866"}) {
+    auto own = Built(name);
+    auto converted = std::make_unique<TerminalCharset>();
+    BuildTerminalCharsetThroughIconv(name, *converted);
+    EXPECT_FALSE(own->utf8) << name;
+    for (int byte = 0; byte < 256; byte++) {
+      EXPECT_EQ(Glyph(*own, byte), Glyph(*converted, byte)) << name << " " << std::hex << byte;
+      EXPECT_EQ(own->keyFromByte[byte], converted->keyFromByte[byte])
+          << name << " " << std::hex << byte;
+    }
+  }
 }
 
 TEST(CharsetTerminal, Cp866TerminalGetsTheBytesThemselves) {
@@ -119,7 +136,8 @@ TEST(CharsetTerminal, AsciiAndUnknownSetsShowOnlyAscii) {
 
 // Whatever the set, a glyph must never act on the terminal.
 TEST(CharsetTerminal, NoGlyphHoldsAControlByte) {
-  for (const char* name : {"UTF-8", "KOI8-R", "CP866", "ISO-8859-5", "CP1251", "ISO-2022-JP", "ANSI_X3.4-1968"}) {
+  for (const char* name :
+       {"UTF-8", "KOI8-R", "CP866", "ISO-8859-5", "CP1251", "ISO-2022-JP", "ANSI_X3.4-1968"}) {
     auto charset = Built(name);
     for (int byte = 0; byte < 256; byte++) {
       ASSERT_GE(charset->glyphLength[byte], 1) << name << " " << byte;
