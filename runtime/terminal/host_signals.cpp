@@ -107,26 +107,16 @@ bool IsFault(int signal) {
 
 // The signals the program's parent ignored (nohup; a background job of a
 // shell without job control), as found before the first handler.
+// The signals the program's parent ignored (nohup; a background job of a
+// shell without job control), found by the first install of each: that
+// install hands back what it replaced.
 sigset_t ignoredAtStart;
-bool startRecorded = false;
-
-void RecordIgnoredAtStart() {
-  if (startRecorded) return;
-  startRecorded = true;
-  sigemptyset(&ignoredAtStart);
-  for (int signal = 1; signal <= SIGRTMAX; signal++) {
-    struct sigaction found;
-    if (sigaction(signal, nullptr, &found) == 0 && found.sa_handler == SIG_IGN)
-      sigaddset(&ignoredAtStart, signal);
-  }
-}
+sigset_t installed;
 
 // What the parent ignored stays ignored, as in every Unix program; a fault
 // is still caught (the system does not let it be ignored), and a continue
 // still takes the terminal again.
-bool KeptIgnored(int signal) {
-  return sigismember(&ignoredAtStart, signal) == 1 && !IsFault(signal) && signal != SIGCONT;
-}
+bool MayStayIgnored(int signal) { return !IsFault(signal) && signal != SIGCONT; }
 
 void OnBreakRequest(int signal) {
   if (!AnyBlockBusy()) EndForBreakRequest(signal);
@@ -157,7 +147,7 @@ void OnInterrupt(int) {
 }
 
 void SetAction(int signal, void (*handler)(int), int flags) {
-  if (KeptIgnored(signal)) return;
+  if (sigismember(&ignoredAtStart, signal) == 1) return;
   struct sigaction action = {};
   action.sa_handler = handler;
   action.sa_flags = flags;
@@ -166,7 +156,13 @@ void SetAction(int signal, void (*handler)(int), int flags) {
   // the end's clean-up.
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&action.sa_mask, s);
-  sigaction(signal, &action, nullptr);
+  struct sigaction before = {};
+  sigaction(signal, &action, &before);
+  if (sigismember(&installed, signal) == 1) return;
+  sigaddset(&installed, signal);
+  if (before.sa_handler != SIG_IGN || !MayStayIgnored(signal)) return;
+  sigaddset(&ignoredAtStart, signal);
+  sigaction(signal, &before, nullptr);  // the parent's choice again
 }
 
 // No SA_RESTART: a waiting poll returns at once with EINTR (the file and
@@ -220,7 +216,6 @@ void HandleEndingSignals() {
 }  // namespace
 
 void InstallSignalHandlers() {
-  RecordIgnoredAtStart();
   Handle(SIGTERM, OnBreakRequest);
   Handle(SIGHUP, OnBreakRequest);
   // Before anything can block (the table file's open waits for a reader).
