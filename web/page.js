@@ -1,6 +1,6 @@
 // The page: the program on an 80x25 terminal widget, one run at a time.
 // Every run is a fresh instance of one compiled module; its host
-// (runtime/terminal/host_web.cpp) reaches the page through `mnkHost`.
+// (runtime/host/web.cpp) reaches the page through `mnkHost`.
 'use strict';
 (function() {
   const Columns = 80;

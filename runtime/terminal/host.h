@@ -1,8 +1,9 @@
 // The host: what the console and the end sequence need of the machine the
 // program runs on. Each host is one table of functions: the terminal's
-// (host_terminal*.cpp), a batch run's (host_batch.cpp), and the scripted
-// one of the tests. The program's start chooses one (UseHost); everything
-// above works on bytes, rows and key codes through it.
+// (runtime/host/terminal*.cpp), a batch run's (runtime/host/batch.cpp),
+// the page's (runtime/host/web.cpp) and the scripted one of the tests. The
+// program's start chooses one (UseHost); everything above works on bytes,
+// rows and key codes through it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -111,8 +112,8 @@ inline void HostWriteTerminal(const Host& host, const char* bytes, size_t count)
   }
 }
 
-// The program's hosts (library mnk_host), and the page's (host_web.cpp,
-// in the build for a web page).
+// The program's hosts (library mnk_host, runtime/host/), and the page's
+// (runtime/host/web.cpp, in the build for a web page).
 extern const Host TerminalHost;
 extern const Host BatchHost;
 extern const Host WebHost;

@@ -5,8 +5,8 @@
 
 #include "runtime/base/elapsed_time.h"
 #include "runtime/terminal/host.h"
-#include "runtime/terminal/host_signals.h"
-#include "runtime/terminal/host_terminal.h"
+#include "runtime/host/signals.h"
+#include "runtime/host/terminal.h"
 
 namespace {
 char storage[TerminalQueueCapacity];

@@ -1,4 +1,4 @@
-#include "runtime/terminal/host_signals.h"
+#include "runtime/host/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "runtime/terminal/host_process.h"
+#include "runtime/host/process.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "runtime/base/run_hooks.h"
 #include "runtime/terminal/host.h"
-#include "runtime/terminal/host_signals.h"
+#include "runtime/host/signals.h"
 
 namespace {
 bool standardOutputClosed = false;  // at start: /dev/null stands in for it

@@ -1,7 +1,7 @@
 // The terminal host: the controlling terminal's mode, its keys, and the
 // table the program's start chooses for a terminal run. Its output queue
-// is host_terminal_queue.cpp; the signals are host_signals.cpp.
-#include "runtime/terminal/host_terminal.h"
+// is terminal_queue.cpp; the signals are signals.cpp.
+#include "runtime/host/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 
 #include "runtime/base/run_flags.h"
 #include "runtime/terminal/host.h"
-#include "runtime/terminal/host_process.h"
-#include "runtime/terminal/host_signals.h"
+#include "runtime/host/process.h"
+#include "runtime/host/signals.h"
 #include "runtime/terminal/terminal_sequences.h"
 
 namespace {

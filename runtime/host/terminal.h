@@ -1,5 +1,5 @@
-// The terminal host's two halves: its mode (host_terminal.cpp) and its
-// output queue (host_terminal_queue.cpp). Only they include this.
+// The terminal host's two halves: its mode (terminal.cpp) and its
+// output queue (terminal_queue.cpp). Only they include this.
 #pragma once
 #include <time.h>
 
