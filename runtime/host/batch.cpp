@@ -10,10 +10,10 @@
 
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
-#include "runtime/terminal/charset.h"
-#include "runtime/terminal/host.h"
 #include "runtime/host/process.h"
 #include "runtime/host/signals.h"
+#include "runtime/terminal/charset.h"
+#include "runtime/terminal/host.h"
 #include "runtime/terminal/screen.h"
 #include "runtime/text/output_block.h"
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "runtime/base/run_hooks.h"
-#include "runtime/terminal/host.h"
 #include "runtime/host/signals.h"
+#include "runtime/terminal/host.h"
 
 namespace {
 bool standardOutputClosed = false;  // at start: /dev/null stands in for it

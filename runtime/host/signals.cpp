@@ -37,14 +37,33 @@ void WakeUp() {
   if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
 }
 
-// The signal's name ("SIGTERM"), for the files' last lines.
+// The signal's name ("SIGTERM", "SIGRTMIN+3"), for the files' last lines;
+// async-signal-safe, so a table of the program's own.
 const char* SignalName(int signal) {
-  static char name[24] = "SIG";
-  const char* abbreviation = sigabbrev_np(signal);
-  if (!abbreviation) return "a signal";
-  size_t n = 0;
-  for (; abbreviation[n] && n + 4 < sizeof name; n++) name[3 + n] = abbreviation[n];
-  name[3 + n] = '\0';
+  struct Named {
+    int signal;
+    const char* name;
+  };
+  static const Named names[] = {
+      {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+      {SIGILL, "SIGILL"},   {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+      {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},   {SIGUSR1, "SIGUSR1"},
+      {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"},
+      {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGSTKFLT, "SIGSTKFLT"},
+      {SIGXCPU, "SIGXCPU"}, {SIGXFSZ, "SIGXFSZ"}, {SIGVTALRM, "SIGVTALRM"},
+      {SIGPROF, "SIGPROF"}, {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},
+      {SIGSYS, "SIGSYS"},
+  };
+  for (const Named& named : names)
+    if (named.signal == signal) return named.name;
+  if (signal < SIGRTMIN || signal > SIGRTMAX) return "a signal";
+  static char name[] = "SIGRTMIN+00";
+  int offset = signal - SIGRTMIN;
+  if (offset == 0) return "SIGRTMIN";
+  size_t at = sizeof "SIGRTMIN+" - 1;
+  if (offset >= 10) name[at++] = char('0' + offset / 10);
+  name[at++] = char('0' + offset % 10);
+  name[at] = '\0';
   return name;
 }
 

@@ -13,9 +13,9 @@
 #include <cerrno>
 
 #include "runtime/base/run_flags.h"
-#include "runtime/terminal/host.h"
 #include "runtime/host/process.h"
 #include "runtime/host/signals.h"
+#include "runtime/terminal/host.h"
 #include "runtime/terminal/terminal_sequences.h"
 
 namespace {

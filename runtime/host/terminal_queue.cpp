@@ -4,9 +4,9 @@
 #include <cerrno>
 
 #include "runtime/base/elapsed_time.h"
-#include "runtime/terminal/host.h"
 #include "runtime/host/signals.h"
 #include "runtime/host/terminal.h"
+#include "runtime/terminal/host.h"
 
 namespace {
 char storage[TerminalQueueCapacity];
