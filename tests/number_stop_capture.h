@@ -12,12 +12,13 @@ struct Stopped {
   int status;
 };
 
-// Runs `body`; returns the status it stopped with, or -1 when it returned.
-template <typename Body>
+// Runs `body`; returns the status it stopped with (the `status` of the
+// Stop it threw), or -1 when it returned.
+template <typename Stop = Stopped, typename Body>
 int CaughtStatus(Body&& body) {
   try {
     body();
-  } catch (const Stopped& stop) {
+  } catch (const Stop& stop) {
     return stop.status;
   }
   return -1;

@@ -11,6 +11,7 @@
 #include "runtime/terminal/terminal_sequences.h"
 #include "runtime/text/console_output.h"
 #include "tests/fake_host/fake_host.h"
+#include "tests/number_stop_capture.h"
 
 namespace {
 const std::string Rub = "\b \b";  // the echo of one removed character
@@ -28,12 +29,7 @@ class ConsoleTest : public ::testing::Test {
   // Runs body; the exit status it ended the process with, or -1.
   template <typename Body>
   int StatusOf(Body&& body) {
-    try {
-      body();
-    } catch (const FakeHostExit& end) {
-      return end.status;
-    }
-    return -1;
+    return CaughtStatus<FakeHostExit>(body);
   }
 
   // One refill of the console input: the edited line with its CR LF.
