@@ -6,7 +6,6 @@
 #include "runtime/text/drive_c.h"
 
 namespace {
-std::string dataFileName;  // at most 50 characters, as the DOS string held
 TextSource dataFile;
 const char* dataFilePath = nullptr;  // null: "C:\данные.txt" on drive C:
 // Points whose reading began, and those of them whose x came before the end
@@ -22,7 +21,6 @@ std::string DataFileHostPath() {
 
 void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
   // 1. Bind and open read-only; the file must exist even for no points.
-  dataFileName = DataFileLiteral;
   OpenDiskText(dataFile, DataFileHostPath().c_str());
   CheckIoError();
   // 2. x, then y and the rest of its line, each statement checked, for the
