@@ -53,13 +53,16 @@ int OpenWaitingForReader(const char* path, int flags) {
 }
 
 // The file given as standard output or standard error (/dev/stdout) is
-// written where it is: a file renamed over it would not be theirs.
-bool IsStandardStream(const struct stat& file) {
+// written where it is, through that stream's own descriptor: a file renamed
+// over it would not be theirs, and a descriptor of its own would write at
+// its own offset, over the stream's lines (the error line) or under them.
+// Gives the stream's descriptor, or -1.
+int StandardStreamOf(const struct stat& file) {
   struct stat stream;
   for (int fd = 1; fd <= 2; fd++)
     if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino)
-      return true;
-  return false;
+      return fd;
+  return -1;
 }
 
 // The temporary file in FILE's directory (a symbolic link's target is
@@ -173,7 +176,10 @@ int OpenExportFile(const char* path) {
   int fd;
   if (exists && S_ISFIFO(info.st_mode)) {
     fd = OpenWaitingForReader(path, Flags);
-  } else if (!exists || (S_ISREG(info.st_mode) && !IsStandardStream(info))) {
+  } else if (int stream = exists && S_ISREG(info.st_mode) ? StandardStreamOf(info) : -1;
+             stream >= 0) {
+    fd = fcntl(stream, F_DUPFD_CLOEXEC, 3);
+  } else if (!exists || S_ISREG(info.st_mode)) {
     fd = OpenBeside(path, exists ? &info : nullptr);
   } else {
     do {
