@@ -159,14 +159,16 @@ class LostWrites(unittest.TestCase):
         return next(re.search(r"= (\d+)$", call.strip()).group(1) for call in calls
                     if call.startswith("openat(") and ".t.tsv.mnk-" in call)
 
-    def assert_whole_rows(self, table, ended):
-        """The table's lines up to the fault, then the end line when ended
-        gives it (a pattern), whole, each row the one of its place."""
+    def assert_whole_rows(self, table, cause):
+        """The table's lines up to the fault, whole, each row the one of its
+        place, then, when a cause (a pattern) is given, the end line
+        "# stopped after N rows: CAUSE" that counts them."""
         self.assertTrue(table.endswith(b"\n"), table[-100:])
         lines = table[:-1].split(b"\n")
-        if ended:
-            self.assertRegex(lines.pop(), ended)
+        end = lines.pop() if cause else None
         rows = lines[lines.index(b"# x\tp(x)") + 1:]
+        if cause:
+            self.assertRegex(end, b"^# stopped after %d rows: %s$" % (len(rows), cause))
         self.assertGreater(len(rows), 1000)
         for x, row in enumerate(rows):
             self.assertRegex(row, rb"^%d\.0000\t[-0-9.E+]+$" % x)
@@ -190,11 +192,13 @@ class LostWrites(unittest.TestCase):
                 self.assertEqual(got, status)
                 self.assertEqual(told, f"mnk: cannot write the table file 't.tsv': {reason}\n")
                 self.assertEqual(listing, ["out", "points.txt", "t.tsv"])
-                self.assert_whole_rows(table, None)
+                # The file, cut back, says where it stopped and why.
+                self.assert_whole_rows(table, reason.encode())
 
     def test_the_file_size_limit(self):
         # The limit cuts a write short in the middle of a row, and the next
-        # one raises SIGXFSZ: that is the file's EFBIG, not an end by it.
+        # one raises SIGXFSZ: that is the file's EFBIG, not an end by it. The
+        # end line does not fit under the limit: the file ends with a row.
         # Standard output is not held to the limit (/dev/null).
         limit = 100000
         got, told, table, _ = self.run_batch(
@@ -215,4 +219,4 @@ class LostWrites(unittest.TestCase):
         self.assertEqual(got, 1)
         self.assertEqual(told, "mnk: cannot write standard output: Broken pipe\n")
         self.assertEqual(listing, ["out", "points.txt", "t.tsv"])
-        self.assert_whole_rows(table, rb"^# stopped after \d+ rows: ")
+        self.assert_whole_rows(table, rb"exit status 001")
