@@ -175,13 +175,24 @@ void OpenTableFile(const char* path) {
   HostExit(1);
 }
 
+// The error line goes to standard output after the table's rows: the
+// table file may be standard output itself (/dev/stdout), and the line
+// lands after them, just before the end line.
+void WriteAfterTableRows(const char* bytes, size_t count) {
+  FlushTableExport(false);
+  DefaultEndHooks().writeStandardOutput(bytes, count);
+}
+
 void StartWithOptions(const RunOptions& options) {
   if (options.dataFile) SetDataFilePath(options.dataFile);
   if (options.tableFile) OpenTableFile(options.tableFile);
   if (!options.batch && !options.tableFile && !options.dataFile) return;
   EndHooks hooks = DefaultEndHooks();
   // A batch run's error line lands on its screen, at the cursor.
-  if (options.batch) hooks.writeStandardOutput = WriteAtCursor;
+  if (options.batch)
+    hooks.writeStandardOutput = WriteAtCursor;
+  else if (options.tableFile)
+    hooks.writeStandardOutput = WriteAfterTableRows;
   hooks.exitProcess = EndWithOptions;
   SetEndHooks(hooks);
 }

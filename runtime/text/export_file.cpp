@@ -18,6 +18,10 @@
 
 namespace {
 int firstError = 0;
+// After the first write the file refused: the rows it kept, and the reason,
+// for its end line.
+long keptRows = 0;
+const char* failure = nullptr;
 
 constexpr size_t WriteAt = 64 * 1024;
 // Room for the line being made and for the end line after it.
@@ -53,13 +57,16 @@ int OpenWaitingForReader(const char* path, int flags) {
 }
 
 // The file given as standard output or standard error (/dev/stdout) is
-// written where it is: a file renamed over it would not be theirs.
-bool IsStandardStream(const struct stat& file) {
+// written where it is, through that stream's own descriptor: a file renamed
+// over it would not be theirs, and a descriptor of its own would write at
+// its own offset, over the stream's lines (the error line) or under them.
+// Gives the stream's descriptor, or -1.
+int StandardStreamOf(const struct stat& file) {
   struct stat stream;
   for (int fd = 1; fd <= 2; fd++)
     if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino)
-      return true;
-  return false;
+      return fd;
+  return -1;
 }
 
 // The temporary file in FILE's directory (a symbolic link's target is
@@ -108,6 +115,14 @@ void CutToWholeLines(size_t tail) {
   lseek(block.fd, end, SEEK_SET);
 }
 
+// The rows among the whole lines in [from, to) of the block's bytes.
+long RowsIn(size_t from, size_t to) {
+  long count = 0;
+  for (size_t i = from; i < to; i++)
+    if ((i == from || block.bytes[i - 1] == '\n') && block.bytes[i] != '#') count++;
+  return count;
+}
+
 char* AppendText(char* out, const char* text) {
   while (*text) *out++ = *text++;
   return out;
@@ -125,10 +140,10 @@ char* AppendCount(char* out, long count) {
 }
 
 // "# end: N rows", or "# stopped after N rows: CAUSE", as the next line.
-void CommitEndLine(const char* cause) {
+void CommitEndLine(long count, const char* cause) {
   char line[ExportLineMax];
   char* out = AppendText(line, cause ? "# stopped after " : "# end: ");
-  out = AppendCount(out, rows.load());
+  out = AppendCount(out, count);
   out = AppendText(out, " rows");
   if (cause) {
     out = AppendText(out, ": ");
@@ -147,7 +162,14 @@ void CommitEndLine(const char* cause) {
 void Finish(const char* cause, const timespec* start) {
   if (block.fd < 0 || state == Done) return;
   // A signal's end that comes while the main flow finishes completes it.
-  if (state.exchange(Finishing) == Open && begun && firstError == 0) CommitEndLine(cause);
+  // A file that refused a write and was cut back to its whole lines says
+  // where it stopped and why, if it takes that line.
+  if (state.exchange(Finishing) == Open && begun) {
+    if (firstError == 0)
+      CommitEndLine(rows.load(), cause);
+    else if (replacing)
+      CommitEndLine(keptRows, failure);
+  }
   if (start)
     BlockDrain(block, *start);
   else
@@ -173,7 +195,10 @@ int OpenExportFile(const char* path) {
   int fd;
   if (exists && S_ISFIFO(info.st_mode)) {
     fd = OpenWaitingForReader(path, Flags);
-  } else if (!exists || (S_ISREG(info.st_mode) && !IsStandardStream(info))) {
+  } else if (int stream = exists && S_ISREG(info.st_mode) ? StandardStreamOf(info) : -1;
+             stream >= 0) {
+    fd = fcntl(stream, F_DUPFD_CLOEXEC, 3);
+  } else if (!exists || S_ISREG(info.st_mode)) {
     fd = OpenBeside(path, exists ? &info : nullptr);
   } else {
     do {
@@ -196,6 +221,10 @@ void AppendToExportLine(const char* bytes, size_t count) {
 }
 
 void CommitExportLine() {
+  if (firstError != 0) {  // a file that refused a line gets no later one
+    lineLength = 0;
+    return;
+  }
   AppendToExportLine("\n", 1);
   BlockCommit(block, lineLength);
   begun = true;
@@ -215,13 +244,13 @@ void CommitExportRow() {
 // line.
 void FlushExportFile(bool letBreakIn) {
   if (block.fd < 0) return;
-  if (firstError != 0) BlockDrop(block);  // a file that refused a line gets no later one
   while (BlockPending(block) > 0) {
     if (const timespec* start = runHooks.finalWait()) {
       BlockDrain(block, *start);
       return;
     }
     size_t tail = PartialTail();
+    size_t from = block.written - tail, held = BlockHeld(block);
     ssize_t n = BlockWriteOnce(block);
     if (n < 0 && errno == EINTR) {
       if (letBreakIn && breakPending) return;
@@ -229,7 +258,13 @@ void FlushExportFile(bool letBreakIn) {
       pollfd ready = {block.fd, POLLOUT, 0};
       poll(&ready, 1, 100);
     } else if (n <= 0) {
-      firstError = n == 0 ? EIO : errno;  // the rest was dropped; the end says so
+      // The rest was dropped (its bytes stay in the storage); the end line
+      // counts the rows before it.
+      if (firstError == 0) {
+        firstError = n == 0 ? EIO : errno;
+        failure = strerrordesc_np(firstError);
+        keptRows = rows - RowsIn(from, held);
+      }
       CutToWholeLines(tail);
     }
   }

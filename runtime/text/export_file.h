@@ -32,7 +32,9 @@ void FlushExportFile(bool letBreakIn);
 
 // The main flow's end: the lines out, then "# end: N rows" (cause null)
 // or "# stopped after N rows: CAUSE", the file closed and put in place.
-// Idempotent; nothing more is written after it.
+// A regular file that refused a write, cut back to its whole lines, ends
+// with "# stopped after N rows: REASON" (the rows it kept, the error's
+// text) if it takes that line. Idempotent; nothing more is written after it.
 void FinishExportFile(const char* cause);
 
 // The errno of the first write the file refused, 0 while none was.

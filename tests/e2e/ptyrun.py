@@ -54,7 +54,8 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
     stdout_to: a file descriptor for standard output in place of the pipe
     (the run's stdout is then empty).
     wrapper: a command line the binary runs under (strace ...).
-    signal_after: (seconds, signal) sent to the program after the keys.
+    signal_after: (seconds, signal) sent to the program after the keys, or
+    (seconds, bytes) typed then.
     preexec: extra callable run in the child before exec (after the
     terminal is made controlling).
     args: the program's command-line arguments."""
@@ -101,7 +102,9 @@ def run(keys=b"", drive=None, env=None, timeout=10.0, wait_for_mode=True,
             until = time.monotonic() + signal_after[0]
             while _pump(master, out_r, screen, stdout, until, process):
                 pass
-            if process.poll() is None:
+            if isinstance(signal_after[1], bytes):
+                os.write(master, signal_after[1])
+            elif process.poll() is None:
                 process.send_signal(signal_after[1])
         while _pump(master, out_r, screen, stdout, deadline, process):
             pass
