@@ -271,10 +271,13 @@ void WriteBlockAtEnd(OutputBlock& block) {
 }
 
 void FinishBlocksAtExit(int status) {
-  char cause[] = "exit status 000";
-  cause[12] = char('0' + (status & 0xFF) / 100);
-  cause[13] = char('0' + (status & 0xFF) / 10 % 10);
-  cause[14] = char('0' + (status & 0xFF) % 10);
+  char cause[] = "exit status 255";
+  size_t at = sizeof "exit status " - 1;
+  int code = status & 0xFF;
+  if (code >= 100) cause[at++] = char('0' + code / 100);
+  if (code >= 10) cause[at++] = char('0' + code / 10 % 10);
+  cause[at++] = char('0' + code % 10);
+  cause[at] = '\0';
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   for (int i = 0; i < endBlockCount; i++)

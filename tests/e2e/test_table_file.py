@@ -148,7 +148,7 @@ class LostWrites(unittest.TestCase):
         log = self.path("log")
         self.run_batch(keys, data, ["strace", "-f", "-qq", "-o", log, "-e", "trace=openat,write"])
         with open(log) as f:
-            calls = [line.split(" ", 1)[1] for line in f]
+            calls = [line.split(None, 1)[1] for line in f]  # after the pid and its padding
         os.unlink(log)
         fd = fd_of(calls)
         writes = [call for call in calls if call.startswith("write(")]
@@ -219,4 +219,4 @@ class LostWrites(unittest.TestCase):
         self.assertEqual(got, 1)
         self.assertEqual(told, "mnk: cannot write standard output: Broken pipe\n")
         self.assertEqual(listing, ["out", "points.txt", "t.tsv"])
-        self.assert_whole_rows(table, rb"exit status 001")
+        self.assert_whole_rows(table, rb"exit status 1")
