@@ -5,6 +5,13 @@
 #include "runtime/error_stop.h"
 #include "runtime/text/drive_c.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+using namespace mnk::runtime;
+using namespace mnk::core;
+
+namespace mnk::dialogue {
+
 namespace {
 std::string dataFileName;  // at most 50 characters, as the DOS string held
 TextSource dataFile;
@@ -52,3 +59,5 @@ std::optional<std::string> ShortDataFileNote() {
     note += "points " + std::to_string(first) + " to " + std::to_string(pointsRead) + " were";
   return note + " read as (0, 0)";
 }
+
+}  // namespace mnk::dialogue
