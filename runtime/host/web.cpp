@@ -12,6 +12,7 @@
 #include "runtime/terminal/terminal_sequences.h"
 
 using namespace mnk::base;
+using namespace mnk::text;
 using namespace mnk::terminal;
 
 // The page: the terminal's size (columns << 8 | rows), its output, its
