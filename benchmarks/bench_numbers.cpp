@@ -22,10 +22,14 @@
 #include <vector>
 
 #include "core/least_squares.h"
-#include "runtime/text/console_output.h"
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
+#include "runtime/text/console_output.h"
+
+using namespace mnk::numbers;
+using namespace mnk::text;
+using namespace mnk::core;
 
 namespace {
 // The C library's conversions take the x87's long double; either arithmetic
@@ -88,12 +92,37 @@ const std::vector<Ext>& MixedValues() {
 }
 
 // The decimals whose stored values the edge cases of printing are about.
-const char* const EdgeDecimals[] = {
-    "0", "1", "-1", "0.5", "10", "1234.56789", "-1234.56789", "12345.6789", "-12345.6789",
-    "0.03125", "-0.03125", "1.03125", "-0.00004", "0.00005", "0.00006", "0.0001",
-    "2.938735877055718770e-39", "-2.938735877055718770e-39", "0.9999847412109375", "0.99995",
-    "9.99995", "99999.99999", "-99999.99999", "123456789", "1e18", "1e20", "8.8e20", "1e36",
-    "1e37", "-1e37", "1.7014118346031448e38"};
+const char* const EdgeDecimals[] = {"0",
+                                    "1",
+                                    "-1",
+                                    "0.5",
+                                    "10",
+                                    "1234.56789",
+                                    "-1234.56789",
+                                    "12345.6789",
+                                    "-12345.6789",
+                                    "0.03125",
+                                    "-0.03125",
+                                    "1.03125",
+                                    "-0.00004",
+                                    "0.00005",
+                                    "0.00006",
+                                    "0.0001",
+                                    "2.938735877055718770e-39",
+                                    "-2.938735877055718770e-39",
+                                    "0.9999847412109375",
+                                    "0.99995",
+                                    "9.99995",
+                                    "99999.99999",
+                                    "-99999.99999",
+                                    "123456789",
+                                    "1e18",
+                                    "1e20",
+                                    "8.8e20",
+                                    "1e36",
+                                    "1e37",
+                                    "-1e37",
+                                    "1.7014118346031448e38"};
 
 const std::vector<Ext>& EdgeValues() {
   static const std::vector<Ext> values = [] {
@@ -216,7 +245,8 @@ void BM_SnprintfReal(benchmark::State& state, const std::vector<Ext>& (*inputs)(
   char out[FormatRealMax + Width];
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(std::snprintf(out, sizeof out, "%10.4Lf", LongDoubleOf(values[Next(i, values.size())])));
+    benchmark::DoNotOptimize(
+        std::snprintf(out, sizeof out, "%10.4Lf", LongDoubleOf(values[Next(i, values.size())])));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -271,7 +301,8 @@ void BM_TableRow(benchmark::State& state) {
   InitArithmetic();
   int16_t degree = static_cast<int16_t>(state.range(0));
   RealVector coeffs{};
-  for (int i = 0; i <= degree; i++) coeffs[i] = ExtendedToReal48(ExtOf(1.5L / (long double)(i + 1)));
+  for (int i = 0; i <= degree; i++)
+    coeffs[i] = ExtendedToReal48(ExtOf(1.5L / (long double)(i + 1)));
   Real48 x = ExtendedToReal48(ExtOf(-3.0L)), step = ExtendedToReal48(ExtOf(0.001L));
   char out[2 * (FormatRealMax + Width)];
   for (auto _ : state) {

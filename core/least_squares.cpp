@@ -2,6 +2,13 @@
 
 #include "runtime/error_stop.h"
 
+using namespace mnk::base;
+using namespace mnk::numbers;
+using namespace mnk::runtime;
+using namespace mnk::core;
+
+namespace mnk::core {
+
 namespace {
 
 // The arrays hold degree 8; a larger one is refused before anything is
@@ -77,3 +84,5 @@ Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
     s = ExtendedToReal48(Real48ToExtended(coeffs[i]) + Real48ToExtended(x) * Real48ToExtended(s));
   return s;
 }
+
+}  // namespace mnk::core

@@ -8,14 +8,16 @@
 
 #include "runtime/numbers/real48.h"
 
+namespace mnk::core {
+
 constexpr int PointCapacity = 9;
 constexpr int DegreeCapacity = PointCapacity - 1;
 
-using RealVector = std::array<Real48, PointCapacity>;
+using RealVector = std::array<numbers::Real48, PointCapacity>;
 
 // The augmented matrix: rows 0..m, columns 0..m+1, column m+1 the right side.
 struct NormalSystem {
-  Real48 element[PointCapacity][PointCapacity + 1];
+  numbers::Real48 element[PointCapacity][PointCapacity + 1];
 };
 
 // Every function below stops the run with 205 when a value it stores is too
@@ -23,7 +25,7 @@ struct NormalSystem {
 
 // x^k by k multiplications, each rounded to Real48. k <= 0 gives 1, also
 // for x = 0.
-Real48 Power(Real48 x, int16_t k);
+numbers::Real48 Power(numbers::Real48 x, int16_t k);
 
 // The normal equations of the points 0..lastIndex for `degree` m: element
 // [r][c] = sum of x^(r+c) for c <= m, [r][m+1] = sum of x^r * y. A degree
@@ -43,4 +45,6 @@ void SolveSystem(int16_t degree, NormalSystem& system, RealVector& coeffs);
 // P(x) by Horner's scheme, rounded after every step; coeffs[0] for degree
 // 0, and 0 for a negative degree. The degree is at most 8 (the fit has
 // refused any above).
-Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x);
+numbers::Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, numbers::Real48 x);
+
+}  // namespace mnk::core

@@ -14,6 +14,11 @@
 // 3. Sum: S := S + R * R, rounded once a point, from 0, in point order.
 #include "core/residuals.h"
 
+using namespace mnk::numbers;
+using namespace mnk::core;
+
+namespace mnk::core {
+
 namespace {
 Ext Wide(Real48 r) { return Real48ToExtended(r); }
 
@@ -49,3 +54,5 @@ Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& 
   result.sumOfSquares = sum;
   return result;
 }
+
+}  // namespace mnk::core

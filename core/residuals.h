@@ -6,8 +6,10 @@
 
 #include "core/least_squares.h"
 
+namespace mnk::core {
+
 // A figure, or nothing when it fell outside the stored range (overflow).
-using MaskedReal48 = std::optional<Real48>;
+using MaskedReal48 = std::optional<numbers::Real48>;
 
 struct Residuals {
   MaskedReal48 point[PointCapacity];  // R for the points 0..lastIndex
@@ -21,3 +23,5 @@ struct Residuals {
 // Real48 makes that figure, and every one computed from it, nothing.
 Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& coeffs,
                            const RealVector& xs, const RealVector& ys);
+
+}  // namespace mnk::core

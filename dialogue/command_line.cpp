@@ -13,6 +13,10 @@
 #error "MNK_VERSION comes from the build (the CMake project version)"
 #endif
 
+using namespace mnk::terminal;
+
+namespace mnk::dialogue {
+
 namespace {
 constexpr int HelpOption = 'h';
 constexpr int VersionOption = 256;
@@ -122,3 +126,5 @@ RunOptions ParseCommandLine(int argc, char** argv) {
   if (optind < argc) BadCommandLine("more than one data file: '" + ShownName(argv[optind]) + "'");
   return options;
 }
+
+}  // namespace mnk::dialogue

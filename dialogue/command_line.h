@@ -2,6 +2,8 @@
 // argument the run is the dialogue on the terminal.
 #pragma once
 
+namespace mnk::dialogue {
+
 struct RunOptions {
   bool batch = false;               // --batch: keys from standard input, rows to standard output
   const char* dataFile = nullptr;   // DATAFILE in place of "C:\данные.txt"; null: that file
@@ -15,3 +17,5 @@ RunOptions ParseCommandLine(int argc, char** argv);
 
 // "mnk X.Y.Z", the build's version.
 const char* VersionLine();
+
+}  // namespace mnk::dialogue

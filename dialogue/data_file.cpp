@@ -5,6 +5,13 @@
 #include "runtime/error_stop.h"
 #include "runtime/text/drive_c.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+using namespace mnk::runtime;
+using namespace mnk::core;
+
+namespace mnk::dialogue {
+
 namespace {
 TextSource dataFile;
 const char* dataFilePath = nullptr;  // null: "C:\данные.txt" on drive C:
@@ -50,3 +57,5 @@ std::optional<std::string> ShortDataFileNote() {
     note += "points " + std::to_string(first) + " to " + std::to_string(pointsRead) + " were";
   return note + " read as (0, 0)";
 }
+
+}  // namespace mnk::dialogue

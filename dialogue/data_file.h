@@ -8,6 +8,8 @@
 #include "core/least_squares.h"
 #include "runtime/text/text_source.h"
 
+namespace mnk::dialogue {
+
 // The name the program knows the file by, in code page 866 bytes.
 constexpr std::string_view DataFileLiteral = "C:\x5C\xA4\xA0\xAD\xAD\xEB\xA5.txt";
 
@@ -22,9 +24,11 @@ std::string DataFileHostPath();
 // Opens the file read-only (it stays open to the end) and reads points
 // 0..lastIndex; missing data reads as (0, 0). Stops with the open's code,
 // 106 for a bad number, 205 for one too large, 201 past the arrays.
-void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys);
+void ReadPoints(int16_t lastIndex, core::RealVector& xs, core::RealVector& ys);
 
 // When the data ended before the x of a point that was read (it read as
 // (0, 0)): what the file held and which points were read as (0, 0), as one
 // sentence, "the data file held 7 points; point 8 was read as (0, 0)".
 std::optional<std::string> ShortDataFileNote();
+
+}  // namespace mnk::dialogue

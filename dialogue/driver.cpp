@@ -14,6 +14,14 @@
 #include "runtime/text/console_output.h"
 #include "runtime/text/disk_text.h"
 
+using namespace mnk::numbers;
+using namespace mnk::text;
+using namespace mnk::terminal;
+using namespace mnk::runtime;
+using namespace mnk::core;
+
+namespace mnk::dialogue {
+
 namespace {
 // The program's texts, in code page 866.
 constexpr std::string_view Title = "\x8C\x8D\x8A";  // МНК
@@ -219,3 +227,5 @@ void RunProgram(const RunOptions& options) {
   WaitForEnter();
   EndProgram(0);
 }
+
+}  // namespace mnk::dialogue

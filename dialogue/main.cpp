@@ -2,6 +2,10 @@
 #include "dialogue/driver.h"
 #include "runtime/terminal/host.h"
 
+using namespace mnk::terminal;
+using namespace mnk::host;
+using namespace mnk::dialogue;
+
 // The one place the program chooses its host: the terminal, or for
 // --batch standard input and output.
 int main(int argc, char** argv) {

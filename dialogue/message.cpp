@@ -4,6 +4,10 @@
 
 #include "runtime/terminal/host.h"
 
+using namespace mnk::terminal;
+
+namespace mnk::dialogue {
+
 namespace {
 void AppendOctal(std::string& shown, unsigned char byte) {
   shown += '\\';
@@ -42,3 +46,5 @@ int StatusAfterStandardOutput(int status) {
   WriteMessage(std::string("cannot write standard output: ") + std::strerror(error));
   return status == 0 ? 1 : status;
 }
+
+}  // namespace mnk::dialogue

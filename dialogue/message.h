@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace mnk::dialogue {
+
 // A name as a message shows it: control characters (C0, DEL and C1) as
 // octal escapes ("\033"), so a name never acts on the terminal that shows
 // the message; every other byte as it is.
@@ -14,3 +16,5 @@ void WriteMessage(const std::string& text);
 // The status to end with: a write to standard output that failed is told
 // on standard error, and a run that would have ended with 0 ends with 1.
 int StatusAfterStandardOutput(int status);
+
+}  // namespace mnk::dialogue

@@ -8,6 +8,13 @@
 #include "runtime/terminal/host.h"
 #include "runtime/text/export_file.h"
 
+using namespace mnk::numbers;
+using namespace mnk::text;
+using namespace mnk::terminal;
+using namespace mnk::core;
+
+namespace mnk::dialogue {
+
 namespace {
 void Append(const char* text, size_t length) { AppendToExportLine(text, length); }
 
@@ -87,3 +94,5 @@ void FlushTableExport(bool letBreakIn) { FlushExportFile(letBreakIn); }
 void FinishTableExport(const char* cause) { FinishExportFile(cause); }
 
 int TableExportError() { return ExportFileError(); }
+
+}  // namespace mnk::dialogue

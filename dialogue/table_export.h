@@ -7,6 +7,8 @@
 
 #include "core/least_squares.h"
 
+namespace mnk::dialogue {
+
 // Opens the file; returns 0, or the errno of the failure. A regular file
 // is replaced whole when the run ends, on every way out it lives to see
 // (left as it was when the run ends before the coefficients); a run that
@@ -21,8 +23,8 @@ bool TableExportOn();
 // its residual; the sum of squared residuals; the columns. The figures in
 // full are the shortest decimals that read back to the stored values,
 // computed with the faults masked ("overflow" beyond the stored range).
-void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIndex,
-                        const RealVector& xs, const RealVector& ys);
+void ExportCoefficients(int16_t degree, const core::RealVector& coeffs, int16_t lastIndex,
+                        const core::RealVector& xs, const core::RealVector& ys);
 
 // One row, from the two texts the screen row is made of.
 void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);
@@ -38,3 +40,5 @@ void FinishTableExport(const char* cause);
 
 // The errno of the first write the file refused, 0 while none was.
 int TableExportError();
+
+}  // namespace mnk::dialogue

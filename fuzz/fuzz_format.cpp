@@ -38,6 +38,8 @@
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
 
+using namespace mnk::runtime;
+
 namespace {
 struct Stopped {
   int status;
@@ -114,7 +116,8 @@ std::optional<Ext> CheckDigits(std::string_view t, Ext v, int shown) {
     half = ScaleByPowerOfTen(Ext{0.5L}, static_cast<int16_t>(d + 1 + shown));
   }
   if (!(Abs(*p - v).v <= (half + roundings).v)) {
-    std::fprintf(stderr, "text \"%.*s\" of %.21Lg reads back as %.21Lg\n", int(t.size()), t.data(), v.v, p->v);
+    std::fprintf(stderr, "text \"%.*s\" of %.21Lg reads back as %.21Lg\n", int(t.size()), t.data(),
+                 v.v, p->v);
     FUZZ_CHECK(!"the digits are within half a unit of the last place shown");
   }
   return p;
@@ -241,7 +244,8 @@ void CheckStoredEntry(Real48 r, int16_t c) {
       std::string expected = X87ReferenceFormat(Real48ToExtended(n), 4);
       if (Format48(n, 4) != expected) {
         std::fprintf(stderr, "bytes %012llx: \"%s\", by the steps \"%s\"\n",
-                     static_cast<unsigned long long>(Real48Raw(n)), Format48(n, 4).c_str(), expected.c_str());
+                     static_cast<unsigned long long>(Real48Raw(n)), Format48(n, 4).c_str(),
+                     expected.c_str());
         FUZZ_CHECK(!"the stored value's text is that of the steps");
       }
     }
@@ -283,7 +287,8 @@ void CheckExtended(const uint8_t* bytes, int16_t c) {
   bool valid = field != 0x7FFF && (field == 0 || (bits.significand >> 63));
   if (!valid) return;
   if (t != X87ReferenceFormat(v, c)) {
-    std::fprintf(stderr, "c %d: \"%s\", by the steps \"%s\"\n", c, t.c_str(), X87ReferenceFormat(v, c).c_str());
+    std::fprintf(stderr, "c %d: \"%s\", by the steps \"%s\"\n", c, t.c_str(),
+                 X87ReferenceFormat(v, c).c_str());
     FUZZ_CHECK(!"the text is that of the steps on the x87");
   }
   int shown = CheckLayout(t, negative, c);

@@ -26,6 +26,10 @@
 #include "runtime/terminal/terminal_sequences.h"
 #include "tests/fake_host/fake_host.h"
 
+using namespace mnk::terminal;
+using namespace mnk::dialogue;
+using namespace mnk::fake_host;
+
 namespace {
 std::string drive, dataPath;
 

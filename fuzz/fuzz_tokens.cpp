@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "runtime/text/disk_text.h"
 #include "runtime/error_stop.h"
-#include "runtime/terminal/line_editor.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/powers_of_ten.h"
+#include "runtime/terminal/line_editor.h"
+#include "runtime/text/disk_text.h"
 #include "runtime/text/text_source.h"
+
+using namespace mnk::base;
+using namespace mnk::text;
+using namespace mnk::terminal;
 
 namespace {
 enum Op : uint8_t { OpInteger, OpReal, OpSkip, OpClearError };
@@ -95,7 +99,9 @@ struct Chunks {
 } chunks;
 
 size_t RefillChunk(TextSource& source) {
-  size_t size = chunks.sizes.empty() ? 1 : 1 + uint8_t(chunks.sizes[chunks.next++ % chunks.sizes.size()]) % 17;
+  size_t size = chunks.sizes.empty()
+                    ? 1
+                    : 1 + uint8_t(chunks.sizes[chunks.next++ % chunks.sizes.size()]) % 17;
   size = std::min(size, chunks.text.size() - chunks.offset);
   source.data = reinterpret_cast<const uint8_t*>(chunks.text.data()) + chunks.offset;
   chunks.offset += size;
@@ -142,8 +148,10 @@ void Compare(TextSource& source, Model model, std::string_view ops) {
     }
     Result got = RunOp(source, op);
     Result want{Ext{0.0L}, model.error};
-    if (op == OpSkip) model.Skip();
-    else want = model.Read(op);
+    if (op == OpSkip)
+      model.Skip();
+    else
+      want = model.Read(op);
     FUZZ_CHECK(got == want);
   }
   // And to the end, so that the whole text is read.
@@ -167,8 +175,10 @@ std::optional<int32_t> ReferenceInteger(std::string_view t) {
   if (t.empty()) return std::nullopt;
   uint64_t v = 0;
   for (char c : t) {
-    int d = c >= '0' && c <= '9' ? c - '0' : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-          : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    int d = c >= '0' && c <= '9'          ? c - '0'
+            : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                          : -1;
     if (d < 0) return std::nullopt;
     v = v * (hex ? 16 : 10) + uint64_t(d);
     if (v > (hex ? 0xFFFFFFFFull : 0x80000000ull)) return std::nullopt;
@@ -188,12 +198,16 @@ bool RealGrammar(std::string_view t, long& magnitude) {
   long digitsBeforePoint = 0, leadingZeros = 0;
   bool nonzero = false;
   for (; i < t.size(); i++) {
-    if (t[i] == '.' && !point) point = true;
+    if (t[i] == '.' && !point)
+      point = true;
     else if (t[i] >= '0' && t[i] <= '9') {
       if (!point) digitsBeforePoint++;
-      if (t[i] != '0') nonzero = true;
-      else if (!nonzero) leadingZeros++;
-    } else break;
+      if (t[i] != '0')
+        nonzero = true;
+      else if (!nonzero)
+        leadingZeros++;
+    } else
+      break;
     any = true;
   }
   if (!any) return false;
@@ -242,7 +256,8 @@ void CheckParsers(std::string_view text) {
   if (text.empty()) return;
   InitArithmetic();
   unsigned short before = ControlWord();
-  FUZZ_CHECK(ParseInteger(text.substr(0, IntegerTokenLimit)) == ReferenceInteger(text.substr(0, IntegerTokenLimit)));
+  FUZZ_CHECK(ParseInteger(text.substr(0, IntegerTokenLimit)) ==
+             ReferenceInteger(text.substr(0, IntegerTokenLimit)));
   std::optional<Ext> real = ParseReal(text);
   FUZZ_CHECK(ControlWord() == before);
   FUZZ_CHECK((StatusWord() & 0x3F) == 0);

@@ -7,6 +7,13 @@
 #include "runtime/terminal/host.h"
 #include "runtime/text/console_output.h"
 
+using namespace mnk::base;
+using namespace mnk::numbers;
+using namespace mnk::text;
+using namespace mnk::terminal;
+
+namespace mnk::runtime {
+
 namespace {
 void WriteBytesOneByOne(const char* bytes, size_t count) {
   // Unbuffered, a byte at a time; a failing write is ignored, the exit
@@ -101,3 +108,5 @@ const char* EndCause() { return endCause; }
 void SetEndHooks(EndHooks hooks) { endHooks = hooks; }
 
 EndHooks DefaultEndHooks() { return {WriteBytesOneByOne, ExitNow}; }
+
+}  // namespace mnk::runtime

@@ -7,6 +7,8 @@
 
 #include "runtime/base/run_flags.h"
 
+namespace mnk::runtime {
+
 // Start-up: the layers below that may end the run (a fault of the number
 // layer, a break found by a stream or a disk file, the end of a batch run's
 // input) are given the end sequence, and the disk files the console's
@@ -41,3 +43,5 @@ struct EndHooks {
 };
 void SetEndHooks(EndHooks hooks);
 EndHooks DefaultEndHooks();
+
+}  // namespace mnk::runtime

@@ -6,6 +6,8 @@
 
 #include "runtime/numbers/arithmetic.h"
 
+using namespace mnk::numbers;
+
 #if !MNK_SOFT_EXTENDED
 inline unsigned short ControlWord() {
   unsigned short cw;

@@ -17,6 +17,8 @@
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/numbers/number_formats.h"
 
+using namespace mnk::numbers;
+
 constexpr bool LongDoubleIsExtended = std::numeric_limits<long double>::digits == 64;
 
 #define RequireExtendedLongDouble() \

@@ -8,6 +8,8 @@
 
 #include "runtime/numbers/arithmetic.h"
 
+using namespace mnk::numbers;
+
 struct Stopped {
   int status;
 };

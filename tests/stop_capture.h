@@ -7,6 +7,9 @@
 #include "number_stop_capture.h"
 #include "runtime/error_stop.h"
 
+using namespace mnk::base;
+using namespace mnk::runtime;
+
 inline std::string& StopMessage() {
   static std::string message;
   return message;

@@ -4,6 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#if !defined(__EMSCRIPTEN__)
+// The linker's symbol for the first byte of the program image.
+extern "C" const char __executable_start[];
+#endif
+
+namespace mnk::base {
+
 #if defined(__EMSCRIPTEN__)
 // WebAssembly has no image address to count from, and the engine's own
 // code offsets move with every optimisation: a location is fixed when the
@@ -29,8 +36,6 @@ inline uint32_t CodeLocation(const void*, const char* file = __builtin_FILE(),
   return SourceLocationNumber(file, line);
 }
 #else
-extern "C" const char __executable_start[];
-
 // The address this function returns to: on hosts without an instruction
 // that names its own address, the call site stands in for it.
 [[gnu::noinline]] inline const char* CallerAddress() {
@@ -54,3 +59,5 @@ inline uint32_t CodeLocation(const void* address) {
   return static_cast<uint32_t>(static_cast<const char*>(address) - __executable_start);
 }
 #endif
+
+}  // namespace mnk::base

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace mnk::base {
+
 // The pending input/output error, 0 for none. Text-file operations do nothing
 // while it is set; CheckIoError turns it into the error stop.
 inline uint16_t pendingIoError = 0;
@@ -13,3 +15,5 @@ inline uint16_t pendingIoError = 0;
 // flush of its output and every key it takes.
 inline std::atomic<bool> breakPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "breakPending is set from a signal handler");
+
+}  // namespace mnk::base

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace mnk::base {
+
 struct RunHooks {
   // A break found pending by a stream, a key read or a disk file: the
   // program's break stop. Must not return; until it is set the break is
@@ -35,3 +37,5 @@ inline const timespec* NoWait() { return nullptr; }
 inline RunHooks runHooks = {run_hooks_detail::Nothing, run_hooks_detail::NoStatus,
                             run_hooks_detail::Nothing, run_hooks_detail::Nothing,
                             run_hooks_detail::NoWait};
+
+}  // namespace mnk::base

@@ -17,6 +17,12 @@
 #include "runtime/terminal/screen.h"
 #include "runtime/text/output_block.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+using namespace mnk::terminal;
+
+namespace mnk::host {
+
 namespace {
 constexpr uint8_t Esc = 0x1B;
 const TerminalCharset* rowCharset = nullptr;  // the locale's
@@ -207,3 +213,5 @@ const Host BatchHost = {
     DiscardInput,
     WriteAllOutput,
 };
+
+}  // namespace mnk::host

@@ -9,6 +9,11 @@
 #include "runtime/host/signals.h"
 #include "runtime/terminal/host.h"
 
+using namespace mnk::base;
+using namespace mnk::terminal;
+
+namespace mnk::host {
+
 namespace {
 bool standardOutputClosed = false;  // at start: /dev/null stands in for it
 
@@ -61,3 +66,5 @@ void ExitProcess(int status) {
   FinishBlocksAtExit(status);
   _exit(status);
 }
+
+}  // namespace mnk::host

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+namespace mnk::host {
+
 // Keeps the standard streams open, installs every signal handler, and
 // lets an output block's write end the run that a signal noted meanwhile.
 void StartProcess();
@@ -16,3 +18,5 @@ void WriteStandardOutput(const char* bytes, size_t count);
 void WriteStandardError(const char* bytes, size_t count);
 
 void ExitProcess(int status);
+
+}  // namespace mnk::host

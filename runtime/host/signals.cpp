@@ -10,6 +10,11 @@
 
 #include "runtime/base/run_flags.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+
+namespace mnk::host {
+
 namespace {
 int wakePipe[2] = {-1, -1};
 SignalTerminal terminal = {nullptr, nullptr};
@@ -301,3 +306,5 @@ const timespec& EndWaitStart() {
   }
   return endWaitStart;
 }
+
+}  // namespace mnk::host

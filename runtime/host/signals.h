@@ -8,6 +8,8 @@
 
 #include "runtime/text/output_block.h"
 
+namespace mnk::host {
+
 // The operating system's break request (SIGTERM, SIGHUP) ends the run at
 // once with status 255; every other signal that ends a process (SIGQUIT,
 // SIGUSR1, SIGALRM, the real-time ones, ...) and the program's own faults
@@ -35,7 +37,7 @@ void HandleTerminalSignals(const SignalTerminal& terminal);
 
 // A block drained at an end by a signal, after the terminal (the table
 // file is registered before standard output).
-void WriteBlockAtEnd(OutputBlock& block);
+void WriteBlockAtEnd(text::OutputBlock& block);
 
 // The process ends without the end sequence (no terminal at start, the
 // terminal gone): each block's finish that has not run runs now, the end
@@ -44,7 +46,7 @@ void FinishBlocksAtExit(int status);
 
 // Whether the main flow is writing a block now: an ending signal is then
 // only noted, and ends the run once that write is counted.
-void SetQueueBlock(OutputBlock& queue);
+void SetQueueBlock(text::OutputBlock& queue);
 
 // Ends the run now if a signal noted an end while a block was written.
 void EndIfNoted();
@@ -58,3 +60,5 @@ const timespec* FinalWaitAfterInterrupt();
 // The end's one final wait, started by the first that needs it: a signal
 // that comes on top of an end has only what is left of it.
 const timespec& EndWaitStart();
+
+}  // namespace mnk::host

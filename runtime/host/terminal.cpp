@@ -18,6 +18,11 @@
 #include "runtime/terminal/host.h"
 #include "runtime/terminal/terminal_sequences.h"
 
+using namespace mnk::base;
+using namespace mnk::terminal;
+
+namespace mnk::host {
+
 namespace {
 int terminalFd = -1;
 termios savedMode;
@@ -189,3 +194,5 @@ const Host TerminalHost = {
     nullptr,         FlushTerminal,   ReadTerminal,        DiscardTerminalInput,
     PutTerminalBack,
 };
+
+}  // namespace mnk::host

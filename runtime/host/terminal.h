@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace mnk::host {
+
 // The queue, on the terminal opened non-blocking: no write waits except in
 // a poll that lets the break requests in. Screen updates collect in one
 // output block and go to the terminal in large writes: when it is full,
@@ -28,3 +30,5 @@ void WriteToTerminalBefore(const char* bytes, size_t count, const timespec& star
 // while the main flow is inside a write of the queue, by the flush before
 // its next write.
 void WriteBesideQueue(const char* bytes, size_t count);
+
+}  // namespace mnk::host

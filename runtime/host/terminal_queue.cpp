@@ -8,6 +8,12 @@
 #include "runtime/host/terminal.h"
 #include "runtime/terminal/host.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+using namespace mnk::terminal;
+
+namespace mnk::host {
+
 namespace {
 char storage[TerminalQueueCapacity];
 OutputBlock queue;
@@ -137,3 +143,5 @@ void WriteBesideQueue(const char* bytes, size_t count) {
   resend = bytes;
   if (!queue.busy) SendResend();
 }
+
+}  // namespace mnk::host

@@ -11,6 +11,10 @@
 #include "runtime/terminal/host.h"
 #include "runtime/terminal/terminal_sequences.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+using namespace mnk::terminal;
+
 // The page: the terminal's size (columns << 8 | rows), its output, its
 // keys. The page sees the interrupt key (Ctrl-C) itself: it sets the flag
 // at `interruptFlag` by the function it is given and wakes a wait; that
@@ -33,6 +37,8 @@ EM_ASYNC_JS(void, PageEnd, (int status), {
   Module.mnkHost.end(status);
   await new Promise(function(){});
 });
+
+namespace mnk::host {
 
 namespace {
 // Updates collect here and go to the page in large writes, as they go to a
@@ -141,3 +147,5 @@ const Host WebHost = {
     DiscardInput,
     Restore,
 };
+
+}  // namespace mnk::host

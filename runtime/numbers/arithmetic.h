@@ -17,6 +17,8 @@
 #include "runtime/base/code_location.h"
 #include "runtime/numbers/number_formats.h"
 
+namespace mnk::numbers {
+
 // Where a fault of the number layer (205, 207, 200) ends the run. The number
 // layer links with nothing else of the program: the program installs its
 // error stop here at start-up. The handler must not return. Without one, the
@@ -30,6 +32,8 @@ void SetNumberStopHandler(NumberStopHandler handler);
 inline uint16_t FaultCode(unsigned status) {
   return (status & FpInvalid) ? 207 : (status & FpZeroDivide) ? 200 : 205;
 }
+
+}  // namespace mnk::numbers
 
 #if MNK_SOFT_EXTENDED
 #include "runtime/numbers/arithmetic_soft.h"

@@ -12,6 +12,8 @@
 #pragma once
 #include "runtime/numbers/soft_extended.h"
 
+namespace mnk::numbers {
+
 // Extended value: the only type calculations are done in.
 struct Ext {
   ExtendedBits bits;
@@ -26,12 +28,12 @@ inline void InitArithmetic() {}
 // The operator `op`, the integer operation `operation` with its check. A
 // macro writes the four functions; each is always inlined, so that each use
 // has its own check and so its own location.
-#define MNK_SOFT_OPERATOR(op, operation)                                                     \
-  [[gnu::always_inline]] inline Ext operator op(Ext a, Ext b) {                              \
-    unsigned flags = 0;                                                                      \
-    ExtendedBits r = operation(a.bits, b.bits, flags);                                       \
-    if (__builtin_expect(flags & FpStopMask, 0)) ArithmeticFault(flags, CodeLocationHere()); \
-    return Ext{r};                                                                           \
+#define MNK_SOFT_OPERATOR(op, operation)                                                           \
+  [[gnu::always_inline]] inline Ext operator op(Ext a, Ext b) {                                    \
+    unsigned flags = 0;                                                                            \
+    ExtendedBits r = operation(a.bits, b.bits, flags);                                             \
+    if (__builtin_expect(flags & FpStopMask, 0)) ArithmeticFault(flags, base::CodeLocationHere()); \
+    return Ext{r};                                                                                 \
   }
 
 MNK_SOFT_OPERATOR(+, SoftAdd)
@@ -95,3 +97,5 @@ class MaskedArithmetic {
 
 inline ExtendedBits BitsOf(const Ext& x) { return x.bits; }
 inline Ext FromBits(ExtendedBits bits) { return Ext{bits}; }
+
+}  // namespace mnk::numbers

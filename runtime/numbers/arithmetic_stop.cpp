@@ -3,6 +3,8 @@
 
 #include "runtime/numbers/arithmetic.h"
 
+namespace mnk::numbers {
+
 namespace {
 void ExitWithCode(uint16_t code, uint32_t) { std::_Exit(code & 0xFF); }
 NumberStopHandler numberStop = ExitWithCode;
@@ -14,3 +16,5 @@ void NumberStop(uint16_t code, uint32_t location) {
   numberStop(code, location);
   std::_Exit(code & 0xFF);  // a handler that returned
 }
+
+}  // namespace mnk::numbers

@@ -1,6 +1,10 @@
 // The x87 environment: the control word and the flags.
 #include "runtime/numbers/arithmetic.h"
 
+using namespace mnk::base;
+
+namespace mnk::numbers {
+
 namespace {
 // Precision control 11 (64-bit), rounding control 00 (nearest), all six
 // exceptions masked.
@@ -35,3 +39,5 @@ MaskedArithmetic::~MaskedArithmetic() {
   else
     asm volatile("fnclex");
 }
+
+}  // namespace mnk::numbers

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <limits>
 
+namespace mnk::numbers {
+
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the extended type must be the 80-bit format with a 64-bit significand");
 static_assert(sizeof(void*) == 8, "the x87 sequences below are written for x86-64");
@@ -130,3 +132,5 @@ inline Ext FromBits(ExtendedBits bits) {
   std::memcpy(reinterpret_cast<char*>(&x.v) + 8, &bits.signAndExponent, 2);
   return x;
 }
+
+}  // namespace mnk::numbers

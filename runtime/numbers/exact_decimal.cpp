@@ -20,6 +20,8 @@
 
 #include <cstring>
 
+namespace mnk::numbers {
+
 namespace {
 constexpr int Limbs = 14;  // 448 bits
 constexpr uint32_t Billion = 1000000000;
@@ -88,3 +90,5 @@ ExactDecimal ExactDecimalOf(Real48 r) {
   d.pointPosition = integerDigits + (k < 0 ? k : 0);
   return d;
 }
+
+}  // namespace mnk::numbers

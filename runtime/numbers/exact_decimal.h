@@ -4,6 +4,8 @@
 
 #include "runtime/numbers/real48.h"
 
+namespace mnk::numbers {
+
 // Every Real48 is a dyadic fraction, so its decimal expansion ends: at most
 // 129 significant digits (a 40-bit significand times 5^167).
 constexpr int ExactDecimalMaxDigits = 130;
@@ -18,3 +20,5 @@ struct ExactDecimal {
 };
 
 ExactDecimal ExactDecimalOf(Real48 r);
+
+}  // namespace mnk::numbers

@@ -39,6 +39,8 @@
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
 
+namespace mnk::numbers {
+
 namespace {
 constexpr int DigitCount = 18;
 constexpr int MaxDecimals = 18;  // the longest texts are 56 and 26 bytes
@@ -478,3 +480,5 @@ size_t FormatInteger(int32_t v, char out[FormatIntegerMax]) {
   while (count > 0) out[length++] = reversed[--count];
   return length;
 }
+
+}  // namespace mnk::numbers

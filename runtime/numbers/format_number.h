@@ -6,6 +6,8 @@
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/numbers/real48.h"
 
+namespace mnk::numbers {
+
 // The longest text: a sign, 36 digits, the point and 18 decimals.
 constexpr size_t FormatRealMax = 56;
 constexpr size_t FormatIntegerMax = 11;
@@ -56,3 +58,5 @@ constexpr size_t Real48FieldRoom = 48;
 size_t FormatReal48Field(Real48 r, int16_t decimals, int16_t width, char out[Real48FieldRoom]);
 
 size_t FormatInteger(int32_t v, char out[FormatIntegerMax]);
+
+}  // namespace mnk::numbers

@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+namespace mnk::numbers {
+
 // 128-bit unsigned integers: a compiler extension, named once here.
 __extension__ typedef unsigned __int128 Uint128;
 
@@ -126,3 +128,5 @@ constexpr uint64_t PackReal48(uint64_t exponent, uint64_t fraction, bool negativ
 // The double, through which the x87 build widens a Real48.
 constexpr int DoubleBias = 1023;
 constexpr int DoubleFractionBits = 52;
+
+}  // namespace mnk::numbers

@@ -34,6 +34,8 @@
 
 #include "runtime/numbers/powers_of_ten.h"
 
+namespace mnk::numbers {
+
 namespace {
 // Exponents beyond these fail whatever the digits are.
 constexpr int32_t ExponentLimit = 4998;
@@ -203,3 +205,5 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
   uint32_t bits = negative ? 0u - *magnitude : *magnitude;
   return static_cast<int32_t>(bits);
 }
+
+}  // namespace mnk::numbers

@@ -6,6 +6,8 @@
 
 #include "runtime/numbers/arithmetic.h"
 
+namespace mnk::numbers {
+
 // Decimal, or "$" and hexadecimal, with an optional sign; signed 32-bit two's
 // complement.
 std::optional<int32_t> ParseInteger(std::string_view text);
@@ -23,3 +25,5 @@ inline bool TakeSign(std::string_view& text) {
   text.remove_prefix(1);
   return negative;
 }
+
+}  // namespace mnk::numbers

@@ -16,6 +16,8 @@
 
 #include "runtime/numbers/wide_division.h"
 
+namespace mnk::numbers {
+
 #if MNK_SOFT_EXTENDED
 #define MNK_POWER(significand, exponent) \
   Ext { Pack({significand, exponent}) }
@@ -156,3 +158,5 @@ Unpacked ScaleFields(Unpacked v, int e) {
   if (e == 0) return v;  // step None
   return e > 0 ? MultiplyRounded(v, Factors.p[e]) : DivideRounded(v, Factors.p[-e]);
 }
+
+}  // namespace mnk::numbers

@@ -5,6 +5,8 @@
 
 #include "runtime/numbers/arithmetic.h"
 
+namespace mnk::numbers {
+
 // 10^0 .. 10^7 exactly, then T(8), T(16), ..., T(4096): each the extended
 // value nearest to that power of ten, ties to even.
 struct PowersOfTenTable {
@@ -31,3 +33,5 @@ Unpacked ScaleFields(Unpacked v, int e);
 // T(8 * 2^k) for each set bit k of n / 8, smallest first, each product
 // rounded), for the tests that hold it against the extended arithmetic's own.
 Unpacked ScaleFactor(int n);
+
+}  // namespace mnk::numbers

@@ -21,6 +21,10 @@
 // 2. Range: outside the signed 32-bit range the conversion is invalid.
 #include "runtime/numbers/real48.h"
 
+using namespace mnk::base;
+
+namespace mnk::numbers {
+
 uint64_t Real48BitsOf(Ext x) {
   ExtendedBits bits = BitsOf(x);
   int field = bits.Field();
@@ -69,3 +73,5 @@ int32_t RoundToInt32(Ext x) {
   return static_cast<int32_t>(n);
 #endif
 }
+
+}  // namespace mnk::numbers

@@ -15,6 +15,8 @@
 
 #include "runtime/numbers/arithmetic.h"
 
+namespace mnk::numbers {
+
 // Aligned to two bytes: the compiler then moves a Real48 held in a register
 // to memory and back in 16-bit pieces rather than single bytes, and the
 // widening's 16-bit loads meet stores of their own size or larger.
@@ -83,3 +85,5 @@ std::optional<Real48> MaskedExtendedToReal48(Ext x);
 // To the nearest integer, ties to even; a result outside the signed 32-bit
 // range stops with 207 at the caller.
 [[gnu::noinline]] int32_t RoundToInt32(Ext x);
+
+}  // namespace mnk::numbers

@@ -29,6 +29,8 @@
 #include "runtime/numbers/exact_decimal.h"
 #include "runtime/numbers/parse_number.h"
 
+namespace mnk::numbers {
+
 namespace {
 constexpr int MaxDigits = 17;
 constexpr int PlainLowest = -4, PlainHighest = 15;
@@ -150,3 +152,5 @@ size_t FormatShortestReal48(Real48 r, char out[ShortestRealMax]) {
     }
   }
 }
+
+}  // namespace mnk::numbers

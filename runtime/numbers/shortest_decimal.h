@@ -4,6 +4,8 @@
 
 #include "runtime/numbers/real48.h"
 
+namespace mnk::numbers {
+
 // The longest text: a sign, "0.000", 17 digits, or a sign, 17 digits, the
 // point and "e-39".
 constexpr size_t ShortestRealMax = 32;
@@ -20,3 +22,5 @@ constexpr size_t ShortestRealMax = 32;
 //   sign and at least two digits: "1e-06", "-1.5e+20", "2.938735877056e-39".
 // Both are tokens of the number reader, well inside its 64 characters.
 size_t FormatShortestReal48(Real48 r, char out[ShortestRealMax]);
+
+}  // namespace mnk::numbers

@@ -16,6 +16,8 @@
 
 #include "runtime/numbers/soft_round.h"
 
+namespace mnk::numbers {
+
 using namespace soft;
 
 namespace {
@@ -81,3 +83,5 @@ ExtendedBits SoftAdd(ExtendedBits a, ExtendedBits b, unsigned& flags) {
 ExtendedBits SoftSubtract(ExtendedBits a, ExtendedBits b, unsigned& flags) {
   return AddSigned(a, b, true, flags);
 }
+
+}  // namespace mnk::numbers

@@ -12,6 +12,8 @@
 // 4. Quotient: normalize, divide, round.
 #include "runtime/numbers/soft_round.h"
 
+namespace mnk::numbers {
+
 using namespace soft;
 
 ExtendedBits SoftDivide(ExtendedBits x, ExtendedBits y, unsigned& flags) {
@@ -34,3 +36,5 @@ ExtendedBits SoftDivide(ExtendedBits x, ExtendedBits y, unsigned& flags) {
   // 4. Quotient.
   return DivideFinite(a, b, flags);
 }
+
+}  // namespace mnk::numbers

@@ -13,6 +13,8 @@
 
 #include "runtime/numbers/number_formats.h"
 
+namespace mnk::numbers {
+
 ExtendedBits SoftAdd(ExtendedBits a, ExtendedBits b, unsigned& flags);
 ExtendedBits SoftSubtract(ExtendedBits a, ExtendedBits b, unsigned& flags);
 ExtendedBits SoftMultiply(ExtendedBits a, ExtendedBits b, unsigned& flags);
@@ -36,3 +38,5 @@ inline ExtendedBits SoftWidenReal48(uint64_t raw) {
   return {IntegerBit | fraction << Real48FractionShift,
           static_cast<uint16_t>(sign << ExtendedSignPosition | (exponent + Real48ToExtendedBias))};
 }
+
+}  // namespace mnk::numbers

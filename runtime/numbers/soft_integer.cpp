@@ -8,6 +8,8 @@
 // 3. Round to the nearest integer; one rounded up to 2^63 does not fit.
 #include "runtime/numbers/soft_round.h"
 
+namespace mnk::numbers {
+
 using namespace soft;
 
 namespace {
@@ -62,3 +64,5 @@ int64_t SoftStoreInteger(ExtendedBits x, unsigned& flags) {
   flags |= rounding;
   return a.negative ? static_cast<int64_t>(0 - n) : static_cast<int64_t>(n);
 }
+
+}  // namespace mnk::numbers

@@ -9,6 +9,8 @@
 // 3. Product: multiply the significands, add the exponents, round.
 #include "runtime/numbers/soft_round.h"
 
+namespace mnk::numbers {
+
 using namespace soft;
 
 ExtendedBits SoftMultiply(ExtendedBits x, ExtendedBits y, unsigned& flags) {
@@ -28,3 +30,5 @@ ExtendedBits SoftMultiply(ExtendedBits x, ExtendedBits y, unsigned& flags) {
   // 3. Product.
   return MultiplyFinite(a, b, flags);
 }
+
+}  // namespace mnk::numbers

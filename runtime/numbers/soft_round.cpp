@@ -1,6 +1,8 @@
 // The NaN rules of the integer operations.
 #include "runtime/numbers/soft_round.h"
 
+namespace mnk::numbers {
+
 namespace soft {
 ExtendedBits NaNResult(const Unpacked& a, const Unpacked& b, ExtendedBits x, ExtendedBits y,
                        unsigned& flags) {
@@ -24,3 +26,5 @@ ExtendedBits NaNResult(const Unpacked& a, const Unpacked& b, ExtendedBits x, Ext
   return {pick.significand | Quiet, pick.signAndExponent};
 }
 }  // namespace soft
+
+}  // namespace mnk::numbers

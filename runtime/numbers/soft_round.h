@@ -24,6 +24,8 @@
 #include "runtime/numbers/soft_extended.h"
 #include "runtime/numbers/wide_division.h"
 
+namespace mnk::numbers {
+
 namespace soft {
 using Kind = ExtendedKind;
 constexpr ExtendedBits Indefinite{uint64_t(3) << 62, 0xFFFF};  // the default NaN
@@ -132,3 +134,5 @@ inline ExtendedBits DivideFinite(Unpacked a, Unpacked b, unsigned& flags) {
                        remainder != 0, flags);
 }
 }  // namespace soft
+
+}  // namespace mnk::numbers

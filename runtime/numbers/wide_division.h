@@ -4,6 +4,8 @@
 
 #include "runtime/numbers/number_formats.h"
 
+namespace mnk::numbers {
+
 // (high * 2^64 + low) / divisor, for high < divisor, so that the quotient
 // fits in 64 bits; the remainder goes to `remainder`.
 inline uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor, uint64_t& remainder) {
@@ -18,3 +20,5 @@ inline uint64_t DivideWide(uint64_t high, uint64_t low, uint64_t divisor, uint64
   return static_cast<uint64_t>(n / divisor);
 #endif
 }
+
+}  // namespace mnk::numbers

@@ -6,6 +6,10 @@
 #include <cctype>
 #include <cstring>
 
+using namespace mnk::text;
+
+namespace mnk::terminal {
+
 namespace {
 // Whether a codeset name is `wanted` (lower case, letters and digits only):
 // spellings differ ("UTF-8", "utf8", "UTF_8"), so "-" and "_" are skipped.
@@ -191,3 +195,5 @@ bool ShowsAsciiAsItself(const TerminalCharset& charset) {
     if (charset.glyphLength[b] != 1 || uint8_t(charset.glyph[b][0]) != b) return false;
   return true;
 }
+
+}  // namespace mnk::terminal

@@ -9,6 +9,8 @@
 
 #include "runtime/text/cp866_text.h"
 
+namespace mnk::terminal {
+
 // Longest terminal encoding kept for one glyph; longer ones show as "?".
 constexpr size_t MaxGlyphBytes = 8;
 
@@ -54,3 +56,5 @@ inline bool AllPlain(uint64_t word) {
 
 // Whether a codeset name means UTF-8 ("UTF-8", "utf8", ...).
 bool IsUtf8Codeset(const char* codeset);
+
+}  // namespace mnk::terminal

@@ -18,6 +18,11 @@
 #include "runtime/terminal/screen.h"
 #include "runtime/text/console_output.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+
+namespace mnk::terminal {
+
 TextSource ConsoleInput;
 
 namespace {
@@ -219,3 +224,5 @@ void DiscardTypedAheadKeys() {
   decoder.state = KeyState::Ground;
   decoder.typedAhead = 0;
 }
+
+}  // namespace mnk::terminal

@@ -7,8 +7,10 @@
 
 #include "runtime/text/text_source.h"
 
+namespace mnk::terminal {
+
 // The console's text source; each refill is one ReadConsoleLine.
-extern TextSource ConsoleInput;
+extern text::TextSource ConsoleInput;
 
 // Start-up on the host the program chose: its character set, the console
 // it opens (the terminal, or a batch run's screen of rows), the window, the
@@ -40,9 +42,11 @@ void ClearScreen();
 void FlushConsole();
 
 // Empties the buffered text; the next line has nothing to recall.
-void DiscardPendingInput(TextSource& console);
+void DiscardPendingInput(text::TextSource& console);
 
 // The end sequence's pieces.
 void CloseConsoleInput();
 void WriteBreakMark();         // "^C" CR LF at the cursor
 void DiscardTypedAheadKeys();  // the keyboard buffer is emptied
+
+}  // namespace mnk::terminal

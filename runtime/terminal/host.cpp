@@ -1,5 +1,7 @@
 #include "runtime/terminal/host.h"
 
+namespace mnk::terminal {
+
 namespace {
 const Host* current = nullptr;
 int standardOutputError = 0;
@@ -14,3 +16,5 @@ void NoteStandardOutputError(int error) {
 }
 
 int StandardOutputError() { return standardOutputError; }
+
+}  // namespace mnk::terminal

@@ -12,6 +12,8 @@
 #include "runtime/terminal/charset.h"
 #include "runtime/text/output_block.h"
 
+namespace mnk::terminal {
+
 // What could not be had when the console was opened.
 enum class TerminalFailure : uint8_t {
   None,
@@ -49,7 +51,7 @@ struct Host {
   // handler installed, before anything is opened. writeAtEnd: a block of
   // the program's own files, drained when a signal ends the run.
   void (*start)();
-  void (*writeAtEnd)(OutputBlock& block);
+  void (*writeAtEnd)(text::OutputBlock& block);
   void (*writeStandardOutput)(const char* bytes, size_t count);
   void (*writeStandardError)(const char* bytes, size_t count);
   void (*exit)(int status);
@@ -112,8 +114,12 @@ inline void HostWriteTerminal(const Host& host, const char* bytes, size_t count)
   }
 }
 
+}  // namespace mnk::terminal
+
 // The program's hosts (library mnk_host, runtime/host/), and the page's
 // (runtime/host/web.cpp, in the build for a web page).
-extern const Host TerminalHost;
-extern const Host BatchHost;
-extern const Host WebHost;
+namespace mnk::host {
+extern const terminal::Host TerminalHost;
+extern const terminal::Host BatchHost;
+extern const terminal::Host WebHost;
+}  // namespace mnk::host

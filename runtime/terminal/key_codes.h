@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+namespace mnk::terminal {
+
 enum KeyCode : uint8_t {
   KeyCtrlA = 0x01,      // removes the whole line
   KeyCtrlD = 0x04,      // one recall step
@@ -13,3 +15,5 @@ enum KeyCode : uint8_t {
   KeyCtrlS = 0x13,      // removes the last character, as Backspace
   KeyEsc = 0x1B,        // a lone Esc: removes the whole line
 };
+
+}  // namespace mnk::terminal

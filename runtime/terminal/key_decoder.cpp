@@ -2,6 +2,10 @@
 
 #include "runtime/terminal/key_codes.h"
 
+using namespace mnk::text;
+
+namespace mnk::terminal {
+
 namespace {
 
 // A UTF-8 lead byte sets how many continuation bytes follow and the range
@@ -173,3 +177,5 @@ int KeyDecoderPause(KeyDecoder& d) {
   d.state = KeyState::Ground;
   return loneEscape ? KeyEsc : NoKey;
 }
+
+}  // namespace mnk::terminal

@@ -26,6 +26,8 @@
 
 #include "runtime/terminal/charset.h"
 
+namespace mnk::terminal {
+
 constexpr int NoKey = -1;
 
 enum class KeyState : uint8_t {
@@ -71,3 +73,5 @@ bool KeyDecoderWaitsForPause(const KeyDecoder& decoder);
 // No byte came within the pause: a lone ESC delivers 1B; an unfinished
 // sequence is dropped. Anything else is left as it is; returns NoKey then.
 int KeyDecoderPause(KeyDecoder& decoder);
+
+}  // namespace mnk::terminal

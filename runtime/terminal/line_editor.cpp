@@ -2,6 +2,8 @@
 
 #include "runtime/terminal/key_codes.h"
 
+namespace mnk::terminal {
+
 namespace {
 void Type(LineEditor& e, uint8_t key, std::string& echo) {
   if (e.end >= ConsoleLineLimit) return;  // a full line is not signalled
@@ -62,3 +64,5 @@ bool LineEditorKey(LineEditor& e, uint8_t key, std::string& echo) {
 }
 
 void LineEditorForgetRecall(LineEditor& e) { e.nextRecallLimit = 0; }
+
+}  // namespace mnk::terminal

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <string>
 
+namespace mnk::terminal {
+
 constexpr int ConsoleLineLimit = 126;
 
 struct LineEditor {
@@ -42,3 +44,5 @@ bool LineEditorKey(LineEditor& editor, uint8_t key, std::string& echo);
 
 // The typed-ahead text was discarded: the next line has nothing to recall.
 void LineEditorForgetRecall(LineEditor& editor);
+
+}  // namespace mnk::terminal

@@ -8,6 +8,8 @@
 
 #include "runtime/terminal/terminal_sequences.h"
 
+namespace mnk::terminal {
+
 namespace {
 static_assert(sizeof ClearWindowSequence - 1 == ScreenClearBytes);
 
@@ -209,3 +211,5 @@ void ScreenClearRows(Screen& screen) {
 }
 
 void ScreenFinishRows(Screen& screen) { screen.takeRow(screen.cells, size_t(screen.rowEnd), true); }
+
+}  // namespace mnk::terminal

@@ -16,6 +16,8 @@
 
 #include "runtime/terminal/charset.h"
 
+namespace mnk::terminal {
+
 // A screen of rows is this wide.
 constexpr int RowScreenColumns = 80;
 
@@ -74,3 +76,5 @@ void ScreenClearRows(Screen& screen);
 // The end of a screen of rows: the cursor's row goes to takeRow as the
 // cursor row (its host writes it when it shows anything).
 void ScreenFinishRows(Screen& screen);
+
+}  // namespace mnk::terminal

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstddef>
 
+namespace mnk::terminal {
+
 // Clearing the window (ScreenClear): the default colours, since erasing
 // fills with the current background; the cursor home; the whole window
 // erased.
@@ -16,3 +18,5 @@ inline constexpr char AutowrapOffSequence[] = "\x1b[?7l";
 inline constexpr size_t AutowrapOffLength = sizeof AutowrapOffSequence - 1;
 inline constexpr char AutowrapOnSequence[] = "\x1b[?7h";
 inline constexpr size_t AutowrapOnLength = sizeof AutowrapOnSequence - 1;
+
+}  // namespace mnk::terminal

@@ -7,6 +7,11 @@
 #include "runtime/base/run_hooks.h"
 #include "runtime/numbers/format_number.h"
 
+using namespace mnk::base;
+using namespace mnk::numbers;
+
+namespace mnk::text {
+
 namespace {
 // Past the capacity, room for the fixed-size stores of a field.
 constexpr size_t FieldBlanks = 16, FieldText = 32;
@@ -126,3 +131,5 @@ bool CloseConsoleOutput() {
   closed = true;
   return breakPending;
 }
+
+}  // namespace mnk::text

@@ -9,6 +9,8 @@
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/numbers/format_number.h"
 
+namespace mnk::text {
+
 constexpr size_t ConsoleOutputCapacity = 128;
 
 void PutString(std::string_view text, int16_t width);
@@ -21,13 +23,13 @@ void PutField(const char* text, size_t length, int16_t width);
 
 // FormatReal's text of the value, as an item of `width`; nothing while output
 // is silent.
-[[gnu::always_inline]] inline void PutReal(Ext value, int16_t width, int16_t decimals) {
+[[gnu::always_inline]] inline void PutReal(numbers::Ext value, int16_t width, int16_t decimals) {
   // Inline, with nothing between the caller's value and the formatting: an
   // extended value kept across a call, or copied by a function in between, is
   // read back from its ten-byte store in wider pieces, which wait for the
   // store to complete. The text is built even when output is silent; building
   // it changes nothing else.
-  char text[FormatRealMax];
+  char text[numbers::FormatRealMax];
   size_t length = FormatReal(value, decimals, text);
   PutField(text, length, width);
 }
@@ -35,11 +37,11 @@ void PutField(const char* text, size_t length, int16_t width);
 // A stored value, formatted from its six bytes: the text of the widened
 // value, without the extended value in between.
 // The usual field is made in the stream itself (false: it is not one).
-bool PutRealField(Real48 value, int16_t width, int16_t decimals);
+bool PutRealField(numbers::Real48 value, int16_t width, int16_t decimals);
 
-[[gnu::always_inline]] inline void PutReal(Real48 value, int16_t width, int16_t decimals) {
+[[gnu::always_inline]] inline void PutReal(numbers::Real48 value, int16_t width, int16_t decimals) {
   if (PutRealField(value, width, decimals)) return;
-  char text[FormatRealMax];
+  char text[numbers::FormatRealMax];
   size_t length = FormatReal48(value, decimals, text);
   PutField(text, length, width);
 }
@@ -60,3 +62,5 @@ void SetConsoleSink(ConsoleSink sink);
 // Writes out what the stream holds (no break test) and closes it, for the
 // end sequence. Returns whether a break is pending.
 bool CloseConsoleOutput();
+
+}  // namespace mnk::text

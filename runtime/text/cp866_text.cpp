@@ -1,5 +1,7 @@
 #include "runtime/text/cp866_text.h"
 
+namespace mnk::text {
+
 // clang-format off
 const char32_t Cp866ToUnicode[256] = {
   // 00-1F: the pictures of the control bytes (00 a blank).
@@ -105,3 +107,5 @@ bool Utf8ToCp866(std::string_view utf8, std::string& out) {
   }
   return true;
 }
+
+}  // namespace mnk::text

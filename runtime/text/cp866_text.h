@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace mnk::text {
+
 // Code page 866 text to UTF-8 and back, for file names.
 std::string Cp866ToUtf8(std::string_view cp866);
 
@@ -31,3 +33,5 @@ int Cp866FromUnicode(char32_t character);
 
 // Writes the UTF-8 form of a character; returns its length (1 to 4).
 size_t EncodeUtf8(char32_t character, char* out);
+
+}  // namespace mnk::text

@@ -20,6 +20,10 @@
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
 
+using namespace mnk::base;
+
+namespace mnk::text {
+
 namespace {
 std::vector<std::unique_ptr<uint8_t[]>> diskBuffers;  // by descriptor number
 
@@ -121,3 +125,5 @@ void OpenDiskText(TextSource& source, const char* path) {
   source.data = source.buffer;
   source.refill = RefillFromDisk;
 }
+
+}  // namespace mnk::text

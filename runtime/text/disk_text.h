@@ -5,6 +5,8 @@
 
 #include "runtime/text/text_source.h"
 
+namespace mnk::text {
+
 // Bytes asked of the file at each refill.
 constexpr size_t DiskTextChunk = 64 * 1024;
 
@@ -24,3 +26,5 @@ uint16_t DosErrorCode(int error, DiskCall call);
 // Whether two paths name one file (the same device and inode, symbolic
 // links followed); false when either cannot be found.
 bool SameFile(const char* a, const char* b);
+
+}  // namespace mnk::text

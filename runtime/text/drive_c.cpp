@@ -8,6 +8,8 @@
 
 #include "runtime/text/cp866_text.h"
 
+namespace mnk::text {
+
 namespace {
 // DOS compares file names without regard to case: Latin and Cyrillic
 // letters of code page 866 fold to their capitals.
@@ -57,3 +59,5 @@ std::string HostPathOfDriveC(std::string_view dosName) {
   // whose failure gives the DOS code.
   return directory + "/" + found;
 }
+
+}  // namespace mnk::text

@@ -16,6 +16,10 @@
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
 
+using namespace mnk::base;
+
+namespace mnk::text {
+
 namespace {
 int firstError = 0;
 // After the first write the file refused: the rows it kept, and the reason,
@@ -275,3 +279,5 @@ void FinishExportFile(const char* cause) { Finish(cause, nullptr); }
 int ExportFileError() { return firstError; }
 
 OutputBlock& ExportFileBlock() { return block; }
+
+}  // namespace mnk::text

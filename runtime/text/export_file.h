@@ -10,6 +10,8 @@
 
 #include "runtime/text/output_block.h"
 
+namespace mnk::text {
+
 // Opens the file (its temporary file for a regular one); returns 0, or the
 // errno of the failure. A FIFO's open waits for its reader; a break ends
 // that wait (the break stop).
@@ -42,3 +44,5 @@ int ExportFileError();
 
 // The block of lines, for the host's ending paths.
 OutputBlock& ExportFileBlock();
+
+}  // namespace mnk::text

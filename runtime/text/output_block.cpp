@@ -9,6 +9,10 @@
 #include "runtime/base/elapsed_time.h"
 #include "runtime/base/run_hooks.h"
 
+using namespace mnk::base;
+
+namespace mnk::text {
+
 namespace {
 // Within busy: the block starts again once everything is out.
 void RewindIfWritten(OutputBlock& block) {
@@ -64,7 +68,11 @@ void BlockDrop(OutputBlock& block) {
   EndBusy(block);
 }
 
-void BlockDrain(OutputBlock& block, const timespec& start) {
+}  // namespace mnk::text
+
+// Defined outside the namespace: GCC 12 compiles its two errno tests into
+// other code inside one, and the code must not move what follows it.
+void mnk::text::BlockDrain(OutputBlock& block, const timespec& start) {
   if (block.fd < 0 || block.busy) return;
   block.busy = true;
   int flags = fcntl(block.fd, F_GETFL);

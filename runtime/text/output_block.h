@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstddef>
 
+namespace mnk::text {
+
 // The end (a break request, an ending signal, Ctrl-Break) lets each
 // descriptor take its last bytes for this long at most: one that reads at
 // all has them at once, one that is behind catches up, one that stopped
@@ -76,3 +78,5 @@ void BlockDrop(OutputBlock& block);
 // descriptor takes them before start + FinalWaitMs; nothing while the main
 // flow is inside a write. The descriptor's flags are put back.
 void BlockDrain(OutputBlock& block, const timespec& start);
+
+}  // namespace mnk::text

@@ -15,6 +15,11 @@
 #include "runtime/base/run_flags.h"
 #include "runtime/numbers/parse_number.h"
 
+using namespace mnk::base;
+using namespace mnk::numbers;
+
+namespace mnk::text {
+
 namespace {
 constexpr uint8_t EndOfDataMark = 0x1A;
 constexpr uint8_t CarriageReturn = 0x0D;
@@ -133,3 +138,5 @@ TextSource MemoryText(std::string_view text) {
   source.length = text.size();
   return source;
 }
+
+}  // namespace mnk::text

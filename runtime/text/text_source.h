@@ -7,6 +7,8 @@
 
 #include "runtime/numbers/arithmetic.h"
 
+namespace mnk::text {
+
 constexpr int IntegerTokenLimit = 32;
 constexpr int RealTokenLimit = 64;
 
@@ -28,7 +30,7 @@ struct TextSource {
 // gives 0; a bad one gives 0 and sets pendingIoError to 106. While an error
 // is pending they return 0 at once and consume nothing.
 int32_t ReadInteger(TextSource& source);
-Ext ReadReal(TextSource& source);
+numbers::Ext ReadReal(TextSource& source);
 
 // Consumes up to and including the next CR (and an LF right after it; for a
 // disk text a lone LF also ends the line); stops before a 1A byte and at the
@@ -46,3 +48,5 @@ TextSource MemoryText(std::string_view text);
 // Opens a file read-only as a disk text; on failure pendingIoError holds the
 // DOS code of the failure.
 void OpenDiskText(TextSource& source, const char* path);
+
+}  // namespace mnk::text

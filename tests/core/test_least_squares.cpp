@@ -2,9 +2,11 @@
 
 #include <vector>
 
-#include "extended_values.h"
 #include "core/least_squares.h"
+#include "extended_values.h"
 #include "stop_capture.h"
+
+using namespace mnk::core;
 
 namespace {
 Real48 R(long double v) { return ExtendedToReal48(ExtOf(v)); }
@@ -52,7 +54,7 @@ TEST_F(LeastSquares, NormalSystemIsTheHankelMatrixOfTheMoments) {
   Fit fit({{1, 1}, {2, 3}, {3, 2}});
   BuildNormalSystem(fit.lastIndex, 2, fit.xs, fit.ys, fit.system);
   const long double S[] = {3, 6, 14, 36, 98};  // sums of x^0 .. x^4
-  const long double T[] = {6, 13, 31};          // sums of x^r * y
+  const long double T[] = {6, 13, 31};         // sums of x^r * y
   for (int r = 0; r <= 2; r++) {
     for (int c = 0; c <= 2; c++) EXPECT_EQ(V(fit.system.element[r][c]), S[r + c]) << r << c;
     EXPECT_EQ(V(fit.system.element[r][3]), T[r]) << r;

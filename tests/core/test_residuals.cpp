@@ -8,6 +8,8 @@
 #include "extended_values.h"
 #include "stop_capture.h"
 
+using namespace mnk::core;
+
 namespace {
 Real48 R(long double v) { return ExtendedToReal48(ExtOf(v)); }
 

@@ -8,6 +8,12 @@
 #include "runtime/base/run_flags.h"
 #include "runtime/terminal/terminal_sequences.h"
 
+using namespace mnk::base;
+using namespace mnk::text;
+using namespace mnk::terminal;
+
+namespace mnk::fake_host {
+
 FakeHost fakeHost;
 
 namespace {
@@ -156,3 +162,5 @@ namespace {
 // A test that never resets the script still ends through the scripted host.
 const bool chosen = (UseHost(FakeTerminalHost), true);
 }  // namespace
+
+}  // namespace mnk::fake_host

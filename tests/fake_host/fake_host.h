@@ -10,14 +10,16 @@
 
 #include "runtime/terminal/host.h"
 
+namespace mnk::fake_host {
+
 struct FakeHostExit {
   int status;
 };
 
 struct FakeHost {
   // The script, set before the run.
-  TerminalInfo terminal;   // what opening the terminal reports
-  bool openFails = false;  // opening fails with terminal.openError
+  terminal::TerminalInfo terminal;  // what opening the terminal reports
+  bool openFails = false;           // opening fails with terminal.openError
   // The bytes the terminal sends, in order. 03 is the interrupt key, which
   // arrives as the signal, not as a byte. A byte equal to pauseByte (when
   // 0-255) is no byte: the user pauses there, so a read that waits for a
@@ -46,9 +48,11 @@ extern FakeHost fakeHost;
 
 // The scripted terminal and batch run; the terminal is the host in use
 // from the start.
-extern const Host FakeTerminalHost;
-extern const Host FakeBatchHost;
+extern const terminal::Host FakeTerminalHost;
+extern const terminal::Host FakeBatchHost;
 
 // A new script: fakeHost is reset, the run's flags are cleared, and the
 // scripted terminal is the host.
 void ResetFakeHost();
+
+}  // namespace mnk::fake_host

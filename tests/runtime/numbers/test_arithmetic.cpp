@@ -11,6 +11,8 @@
 #include "number_stop_capture.h"
 #include "runtime/numbers/real48.h"
 
+using namespace mnk::numbers;
+
 namespace {
 
 class ArithmeticTest : public NumberStopTest {};
@@ -34,9 +36,9 @@ Ext Apply(char op, Ext a, Ext b) {
 TEST_F(ArithmeticTest, FaultsStopWithTheirCodes) {
   const long double max = LongDoubleOf(FromBits(LargestExtended));
   const Fault cases[] = {
-      {"1 / 0", '/', 1, 0, 200},        {"-1 / 0", '/', -1, 0, 200},
-      {"1 / -0", '/', 1, -0.0L, 200},   {"0 / 0", '/', 0, 0, 207},
-      {"max * 2", '*', max, 2, 205},    {"max + max", '+', max, max, 205},
+      {"1 / 0", '/', 1, 0, 200},           {"-1 / 0", '/', -1, 0, 200},
+      {"1 / -0", '/', 1, -0.0L, 200},      {"0 / 0", '/', 0, 0, 207},
+      {"max * 2", '*', max, 2, 205},       {"max + max", '+', max, max, 205},
       {"-max - max", '-', -max, max, 205}, {"big / tiny", '/', 1e4000L, 1e-4000L, 205},
   };
   for (const Fault& c : cases) {

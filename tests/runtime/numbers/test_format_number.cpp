@@ -7,10 +7,12 @@
 #include <random>
 #include <string>
 
+#include "extended_values.h"
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
-#include "extended_values.h"
+
+using namespace mnk::numbers;
 
 namespace {
 class FormatRealTest : public ::testing::Test {
@@ -209,7 +211,8 @@ Real48 RandomReal48(std::mt19937_64& random, int low, int high) {
 // this many digits it prints the dyadic value in full.
 std::string ExactFixed(Ext v) {
   char text[128];
-  std::snprintf(text, sizeof text, "%.70Lf", LongDoubleOf(v) < 0 ? -LongDoubleOf(v) : LongDoubleOf(v));
+  std::snprintf(text, sizeof text, "%.70Lf",
+                LongDoubleOf(v) < 0 ? -LongDoubleOf(v) : LongDoubleOf(v));
   return text;
 }
 
@@ -289,7 +292,9 @@ TEST_F(FormatRealTest, StoredValuesFormatAsTheirWidenedValues) {
       std::string exact = ExactFixed(v);
       size_t point = exact.find('.');
       uint64_t truncated = std::stoull(exact.substr(0, point) + exact.substr(point + 1, 4));
-      ASSERT_EQ(got, FixedText(std::signbit(LongDoubleOf(v)), truncated + (exact[point + 5] >= '5'))) << exact;
+      ASSERT_EQ(got,
+                FixedText(std::signbit(LongDoubleOf(v)), truncated + (exact[point + 5] >= '5')))
+          << exact;
     }
   };
   for (int exponent = 0; exponent <= 255; exponent++)
@@ -326,7 +331,8 @@ TEST_F(FormatRealTest, EighteenDigitsWithinOneUnitEverywhere) {
   for (int i = 0; i < 100000; i++) {
     Ext v = Real48ToExtended(RandomReal48(random, 1, 255));
     char exact[160];
-    std::snprintf(exact, sizeof exact, "%.140Le", LongDoubleOf(v) < 0 ? -LongDoubleOf(v) : LongDoubleOf(v));
+    std::snprintf(exact, sizeof exact, "%.140Le",
+                  LongDoubleOf(v) < 0 ? -LongDoubleOf(v) : LongDoubleOf(v));
     std::string e(exact);
     uint64_t truncated = std::stoull(e.substr(0, 1) + e.substr(2, 17));
     int exponent = std::stoi(e.substr(e.find('e') + 1));

@@ -6,10 +6,12 @@
 #include <random>
 #include <string>
 
+#include "extended_values.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
-#include "extended_values.h"
+
+using namespace mnk::numbers;
 
 namespace {
 TEST(ParseIntegerTest, TokensGiveTheirValueOrFail) {
@@ -18,19 +20,44 @@ TEST(ParseIntegerTest, TokensGiveTheirValueOrFail) {
     std::optional<int32_t> expected;
   };
   const Case cases[] = {
-      {"123", 123}, {"+123", 123}, {"000123", 123}, {"-0", 0}, {"0", 0},
-      {"$FF", 255}, {"$ff", 255}, {"$00FF", 255}, {"+$10", 16}, {"-$10", -16},
-      {"$FFFFFFFF", -1}, {"$80000000", INT32_MIN}, {"$000000007FFFFFFF", INT32_MAX},
-      {"-$FFFFFFFF", 1}, {"-$80000000", INT32_MIN},
-      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
+      {"123", 123},
+      {"+123", 123},
+      {"000123", 123},
+      {"-0", 0},
+      {"0", 0},
+      {"$FF", 255},
+      {"$ff", 255},
+      {"$00FF", 255},
+      {"+$10", 16},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"$80000000", INT32_MIN},
+      {"$000000007FFFFFFF", INT32_MAX},
+      {"-$FFFFFFFF", 1},
+      {"-$80000000", INT32_MIN},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
       {"00000000000000000000000000000012", 12},
-      {"2147483648", std::nullopt}, {"+2147483648", std::nullopt},
-      {"-2147483649", std::nullopt}, {"99999999999999999999", std::nullopt},
-      {"$100000000", std::nullopt}, {"$FFFFFFFF0", std::nullopt},
-      {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {"$", std::nullopt},
-      {"-$", std::nullopt}, {"12a", std::nullopt}, {"1.0", std::nullopt},
-      {"1e3", std::nullopt}, {"+-1", std::nullopt}, {"$-1", std::nullopt},
-      {"$G", std::nullopt}, {"3,", std::nullopt}, {" 1", std::nullopt}, {"$$1", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"+2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"$FFFFFFFF0", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"$", std::nullopt},
+      {"-$", std::nullopt},
+      {"12a", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1e3", std::nullopt},
+      {"+-1", std::nullopt},
+      {"$-1", std::nullopt},
+      {"$G", std::nullopt},
+      {"3,", std::nullopt},
+      {" 1", std::nullopt},
+      {"$$1", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseInteger(c.text), c.expected) << '"' << c.text << '"';
 }
@@ -45,8 +72,8 @@ class ParseRealTest : public ::testing::Test {
   if (!got && !want) return ::testing::AssertionSuccess();
   if (!got || !want) return ::testing::AssertionFailure() << (got ? "accepted" : "failed");
   if (SameBits(*got, *want)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got " << LongDoubleOf(*got) << ", want "
-                                       << LongDoubleOf(*want);
+  return ::testing::AssertionFailure()
+         << "got " << LongDoubleOf(*got) << ", want " << LongDoubleOf(*want);
 }
 ::testing::AssertionResult SameReading(std::optional<Ext> got, std::optional<long double> want) {
   return SameReading(got, want ? std::optional<Ext>(ExtOf(*want)) : std::nullopt);
@@ -58,19 +85,51 @@ TEST_F(ParseRealTest, TokensGiveTheirValueOrFail) {
     std::optional<long double> expected;
   };
   const Case cases[] = {
-      {"5", 5}, {"+5", 5}, {"5.", 5}, {"5.0", 5}, {"005", 5}, {".5", 0.5L},
-      {".", 0}, {"+.", 0}, {"-.", -0.0L}, {"-2.5", -2.5L}, {"-0", -0.0L},
-      {"1e5", 1e5L}, {"1E5", 1e5L}, {"1E+05", 1e5L}, {"1e+5", 1e5L}, {"1e-0", 1},
-      {"2.5e-3", 25.0L / 10000.0L}, {"0.1", 1.0L / 10.0L},
-      {"1e$10", 1e16L}, {"1e-$10", 1.0L / 1e16L}, {"1e$FFFFFFFF", 0.1L}, {".e5", 0},
-      {"1e4998", std::nullopt}, {"1e4999", std::nullopt}, {"1e-4999", std::nullopt},
-      {"0e5000", std::nullopt}, {"1e$1387", std::nullopt},  // 4999
-      {"1e-4998", 0}, {"-1e-4998", -0.0L},
-      {"1.5.2", std::nullopt}, {"1,5", std::nullopt}, {"1e", std::nullopt},
-      {"1e+", std::nullopt}, {"e5", std::nullopt}, {"E", std::nullopt},
-      {"1e5.5", std::nullopt}, {"1d5", std::nullopt}, {"$10", std::nullopt},
-      {"+", std::nullopt}, {"-", std::nullopt}, {"", std::nullopt}, {"1-", std::nullopt},
-      {"+-1", std::nullopt}, {"1e++5", std::nullopt}, {"1 ", std::nullopt},
+      {"5", 5},
+      {"+5", 5},
+      {"5.", 5},
+      {"5.0", 5},
+      {"005", 5},
+      {".5", 0.5L},
+      {".", 0},
+      {"+.", 0},
+      {"-.", -0.0L},
+      {"-2.5", -2.5L},
+      {"-0", -0.0L},
+      {"1e5", 1e5L},
+      {"1E5", 1e5L},
+      {"1E+05", 1e5L},
+      {"1e+5", 1e5L},
+      {"1e-0", 1},
+      {"2.5e-3", 25.0L / 10000.0L},
+      {"0.1", 1.0L / 10.0L},
+      {"1e$10", 1e16L},
+      {"1e-$10", 1.0L / 1e16L},
+      {"1e$FFFFFFFF", 0.1L},
+      {".e5", 0},
+      {"1e4998", std::nullopt},
+      {"1e4999", std::nullopt},
+      {"1e-4999", std::nullopt},
+      {"0e5000", std::nullopt},
+      {"1e$1387", std::nullopt},  // 4999
+      {"1e-4998", 0},
+      {"-1e-4998", -0.0L},
+      {"1.5.2", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1e", std::nullopt},
+      {"1e+", std::nullopt},
+      {"e5", std::nullopt},
+      {"E", std::nullopt},
+      {"1e5.5", std::nullopt},
+      {"1d5", std::nullopt},
+      {"$10", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"", std::nullopt},
+      {"1-", std::nullopt},
+      {"+-1", std::nullopt},
+      {"1e++5", std::nullopt},
+      {"1 ", std::nullopt},
       // Long mantissas and exponents at the ends of the range, each operation
       // rounded as the reading does it (tools/exact_number_model.py --pins).
       {"123456789012345678901234567890", 0xC77487FB61B9F076p+33L},
@@ -92,7 +151,8 @@ TEST_F(ParseRealTest, TokensGiveTheirValueOrFail) {
       {"184467440737095516199", 0xA000000000000003p+4L},
       {"-1844674407370955161.5e-1", -0xA3D70A3D70A3D70Ap-6L},
   };
-  for (const Case& c : cases) EXPECT_TRUE(SameReading(ParseReal(c.text), c.expected)) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_TRUE(SameReading(ParseReal(c.text), c.expected)) << '"' << c.text << '"';
 }
 
 // Values the caller then stores: 1e39 is read and only its store fails,
@@ -117,7 +177,8 @@ TEST_F(ParseRealTest, ShortTokensAreCorrectlyRounded) {
     int digits = 1 + int(random() % 19);
     std::string text = random() % 2 ? "-" : "";
     int point = int(random() % (digits + 1));
-    for (int d = 0; d < digits; d++) text += std::string(d == point ? "." : "") + char('0' + random() % 10);
+    for (int d = 0; d < digits; d++)
+      text += std::string(d == point ? "." : "") + char('0' + random() % 10);
     int exponent = int(random() % 55) - 27 + (digits - point);  // x - f in -27..27
     text += random() % 2 ? "e" : "E";
     text += exponent < 0 ? "-" : random() % 2 ? "+" : "";
@@ -149,8 +210,8 @@ TEST_F(ParseRealTest, IntegerReadingIsTheExtendedReading) {
     std::string digits = std::to_string(m);
     size_t point = random() % (digits.size() + 1);
     int fraction = int(digits.size() - point);
-    std::string text = (negative ? "-" : "") + digits.substr(0, point) + "." + digits.substr(point) +
-                       "e" + std::to_string(scale + fraction);
+    std::string text = (negative ? "-" : "") + digits.substr(0, point) + "." +
+                       digits.substr(point) + "e" + std::to_string(scale + fraction);
     EXPECT_TRUE(SameReading(ParseReal(text), extended(m, scale, negative))) << text;
   }
 }

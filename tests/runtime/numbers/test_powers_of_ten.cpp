@@ -9,6 +9,8 @@
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/numbers/powers_of_ten.h"
 
+using namespace mnk::numbers;
+
 namespace {
 class ScaleTest : public ::testing::Test {
  protected:
@@ -36,7 +38,8 @@ TEST_F(ScaleTest, TableHoldsTheNearestExtendedPowers) {
   EXPECT_TRUE(SameBits(PowersOfTen.big[1], ExactPowerOfTen(16)));
   for (int k = 0; k < 10; k++) {
     int n = 8 << k;
-    EXPECT_TRUE(SameBits(PowersOfTen.big[k], Decimal("1e" + std::to_string(n)))) << "T(" << n << ")";
+    EXPECT_TRUE(SameBits(PowersOfTen.big[k], Decimal("1e" + std::to_string(n))))
+        << "T(" << n << ")";
   }
 }
 
@@ -87,7 +90,6 @@ TEST_F(ScaleTest, LargeExponentsRoundEachFactor) {
 Ext FromFields(Unpacked f) {
   return FromBits({f.significand, static_cast<uint16_t>(16383 + 63 + f.exponent)});
 }
-
 
 // The integer factors are the extended arithmetic's own: 1 * P is P.
 TEST_F(ScaleTest, IntegerFactorsAreTheTablesProducts) {

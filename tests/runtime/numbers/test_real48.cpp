@@ -13,6 +13,8 @@
 #include "number_stop_capture.h"
 #include "runtime/numbers/real48.h"
 
+using namespace mnk::numbers;
+
 namespace {
 using Bytes = std::array<uint8_t, 6>;
 
@@ -22,9 +24,9 @@ constexpr uint16_t Bias = 16383;
 // An extended value from its fields: the significand with its integer bit,
 // and the unbiased exponent.
 Ext Extended(uint64_t significand, int exponent, bool negative = false) {
-  return FromBits({significand, static_cast<uint16_t>((negative ? 0x8000 : 0) | (Bias + exponent))});
+  return FromBits(
+      {significand, static_cast<uint16_t>((negative ? 0x8000 : 0) | (Bias + exponent))});
 }
-
 
 Bytes Stored(Ext x) { return ExtendedToReal48(x).bytes; }
 
@@ -83,9 +85,12 @@ TEST_F(Real48Test, FortyFirstBitAloneDecides) {
       {"-(1 + 2^-40)", Extended(Top | half, 0, true), {0x81, 0x01, 0, 0, 0, 0x80}},
       {"1 + 2^-40 - 2^-63", Extended(Top | (half - 1), 0), {0x81, 0x00, 0, 0, 0, 0x00}},
       {"2 - 2^-40 carries", Extended(~uint64_t(0) << 23, 0), {0x82, 0, 0, 0, 0, 0x00}},
-      {"2 - 2^-40 - 2^-63", Extended((~uint64_t(0) << 23) - 1, 0), {0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
+      {"2 - 2^-40 - 2^-63",
+       Extended((~uint64_t(0) << 23) - 1, 0),
+       {0x81, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
       {"-(2 - 2^-40) carries", Extended(~uint64_t(0) << 23, 0, true), {0x82, 0, 0, 0, 0, 0x80}},
-      {"largest below the top midpoint", Extended((~uint64_t(0) << 23) - 1, 126),
+      {"largest below the top midpoint",
+       Extended((~uint64_t(0) << 23) - 1, 126),
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
       {"2^-128", Extended(Top, -128), {0x01, 0, 0, 0, 0, 0}},
       {"largest below 2^-128", Extended(~uint64_t(0), -129), {0, 0, 0, 0, 0, 0}},
@@ -197,9 +202,9 @@ TEST_F(Real48Test, StoringSweepAgainstReference) {
     uint64_t significand = random() | Top;
     uint16_t field = static_cast<uint16_t>(16254 - 2 + random() % 260);
     switch (i % 8) {
-      case 1: significand |= below41st << 1 | 1; break;        // the 41st bit and all below
-      case 2: significand &= ~below41st; break;                // ties and exact values
-      case 3: significand |= ~below41st; break;                // carries out of 40 bits
+      case 1: significand |= below41st << 1 | 1; break;  // the 41st bit and all below
+      case 2: significand &= ~below41st; break;          // ties and exact values
+      case 3: significand |= ~below41st; break;          // carries out of 40 bits
       case 4: significand = (significand | ~below41st) - (uint64_t(1) << 23); break;  // just misses
     }
     if (i % 64 == 5) {
@@ -224,11 +229,16 @@ struct IntegerCase {
 
 TEST_F(Real48Test, RoundToInt32TiesToEven) {
   const IntegerCase cases[] = {
-      {0.5L, 0},           {1.5L, 2},
-      {2.5L, 2},           {3.5L, 4},
-      {-2.5L, -2},         {-3.5L, -4},
-      {-0.5L, 0},          {2147483647.49L, 2147483647},
-      {-2147483648.5L, -2147483648}, {-2147483648.49L, -2147483648},
+      {0.5L, 0},
+      {1.5L, 2},
+      {2.5L, 2},
+      {3.5L, 4},
+      {-2.5L, -2},
+      {-3.5L, -4},
+      {-0.5L, 0},
+      {2147483647.49L, 2147483647},
+      {-2147483648.5L, -2147483648},
+      {-2147483648.49L, -2147483648},
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.value));
@@ -237,8 +247,8 @@ TEST_F(Real48Test, RoundToInt32TiesToEven) {
 }
 
 TEST_F(Real48Test, RoundToInt32OutOfRangeStopsWith207) {
-  const long double cases[] = {2147483647.5L, 0x1p31L, -2147483648.51L, -2147483649.5L, 1e30L,
-                               LongDoubleOf(FromBits(QuietNaN))};
+  const long double cases[] = {2147483647.5L,  0x1p31L, -2147483648.51L,
+                               -2147483649.5L, 1e30L,   LongDoubleOf(FromBits(QuietNaN))};
   for (long double v : cases) {
     SCOPED_TRACE(static_cast<double>(v));
     EXPECT_EQ(StatusOf([&] { RoundToInt32(Opaque(v)); }), 207);

@@ -15,6 +15,8 @@
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/shortest_decimal.h"
 
+using namespace mnk::numbers;
+
 namespace {
 Real48 FromRaw(uint64_t raw) {
   Real48 r;

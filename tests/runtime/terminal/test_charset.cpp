@@ -6,6 +6,9 @@
 
 #include "runtime/terminal/charset.h"
 
+using namespace mnk::text;
+using namespace mnk::terminal;
+
 namespace {
 std::string Utf8(char32_t c) {
   char bytes[4];

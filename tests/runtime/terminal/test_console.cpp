@@ -13,6 +13,11 @@
 #include "tests/fake_host/fake_host.h"
 #include "tests/number_stop_capture.h"
 
+using namespace mnk::text;
+using namespace mnk::terminal;
+using namespace mnk::runtime;
+using namespace mnk::fake_host;
+
 namespace {
 const std::string Rub = "\b \b";  // the echo of one removed character
 

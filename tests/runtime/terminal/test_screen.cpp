@@ -9,6 +9,8 @@
 #include "runtime/terminal/charset.h"
 #include "runtime/terminal/screen.h"
 
+using namespace mnk::terminal;
+
 namespace {
 // A small terminal as the host leaves it: autowrap off, output not
 // post-processed (LF only moves down). It understands just what the screen

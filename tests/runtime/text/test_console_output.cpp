@@ -12,6 +12,8 @@
 #include "runtime/text/console_output.h"
 #include "stop_capture.h"
 
+using namespace mnk::text;
+
 namespace {
 // Each hand-over to the screen, as one string.
 std::vector<std::string> handOvers;

@@ -14,16 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "runtime/text/disk_text.h"
-#include "runtime/numbers/real48.h"
-#include "runtime/numbers/parse_number.h"
-#include "runtime/text/text_source.h"
 #include "extended_values.h"
+#include "runtime/numbers/parse_number.h"
+#include "runtime/numbers/real48.h"
+#include "runtime/text/disk_text.h"
+#include "runtime/text/text_source.h"
 #include "stop_capture.h"
+
+using namespace mnk::text;
 
 namespace {
 std::string Unread(const TextSource& source) {
-  return {reinterpret_cast<const char*>(source.data) + source.position, source.length - source.position};
+  return {reinterpret_cast<const char*>(source.data) + source.position,
+          source.length - source.position};
 }
 
 // A source whose refills hand over prepared chunks; an empty chunk is a
@@ -75,7 +78,9 @@ TEST_F(TextSourceTest, ATokenReadsAsItsTextParsed) {
       EXPECT_EQ(ReadInteger(source), 7);
     }
   }
-  for (const char* token : {"2.5e-3", "-0", "1e$10", "1e4999", "1,5", "\xEF\xBB\xBF" "1"}) {
+  for (const char* token : {"2.5e-3", "-0", "1e$10", "1e4999", "1,5",
+                            "\xEF\xBB\xBF"
+                            "1"}) {
     SCOPED_TRACE(token);
     pendingIoError = 0;
     std::string text = std::string("\r\n ") + token + "\t7";
@@ -150,13 +155,17 @@ TEST_F(TextSourceTest, TokenLimits) {
 }
 
 TEST_F(TextSourceTest, EndOfDataMarkIsNeverConsumed) {
-  TextSource source = MemoryText("5\x1A" "6\r\n7");
+  TextSource source = MemoryText(
+      "5\x1A"
+      "6\r\n7");
   EXPECT_EQ(ReadInteger(source), 5);
   for (int i = 0; i < 3; i++) {
     EXPECT_EQ(ReadInteger(source), 0);
     EXPECT_EQ(LongDoubleOf(ReadReal(source)), 0.0L);
     SkipToLineEnd(source);
-    EXPECT_EQ(Unread(source), "\x1A" "6\r\n7");
+    EXPECT_EQ(Unread(source),
+              "\x1A"
+              "6\r\n7");
   }
   EXPECT_EQ(pendingIoError, 0);
 }
@@ -174,11 +183,15 @@ TEST_F(TextSourceTest, EndOfDataIsFinal) {
 // Whether a token comes before the end: only separators are passed, across
 // refills, and the token or the 1A mark stays next.
 TEST_F(TextSourceTest, EndsBeforeNextToken) {
-  TextSource source = ScriptedText({" \r\n", "\t5 ", "\x1A" "6"});
+  TextSource source = ScriptedText({" \r\n", "\t5 ",
+                                    "\x1A"
+                                    "6"});
   EXPECT_FALSE(EndsBeforeNextToken(source));
   EXPECT_EQ(ReadInteger(source), 5);
   EXPECT_TRUE(EndsBeforeNextToken(source));
-  EXPECT_EQ(Unread(source), "\x1A" "6");
+  EXPECT_EQ(Unread(source),
+            "\x1A"
+            "6");
   TextSource empty = MemoryText(" \r\n ");
   EXPECT_TRUE(EndsBeforeNextToken(empty));
   pendingIoError = 106;
@@ -216,16 +229,24 @@ struct LineSkip {
 
 TEST_F(TextSourceTest, SkipToLineEnd) {
   const LineSkip cases[] = {
-      {"ab 1\r\nxy", false, "xy"},     {"ab 1\r\nxy", true, "xy"},
-      {"ab\rxy", false, "xy"},         {"ab\rxy", true, "xy"},
-      {"ab\r\r\nxy", false, "\r\nxy"}, {"ab\rx\n", false, "x\n"},
-      {"ab\nxy\r\nz", false, "z"},     {"ab\nxy\r\nz", true, "xy\r\nz"},
-      {"ab\n\r\nxy", true, "\r\nxy"},  {"\r\nxy", false, "xy"},
-      {"ab\x1A\r\nxy", true, "\x1A\r\nxy"}, {"ab\r\x1A", false, "\x1A"},
-      {"ab", false, ""},               {"ab\r", true, ""},
+      {"ab 1\r\nxy", false, "xy"},
+      {"ab 1\r\nxy", true, "xy"},
+      {"ab\rxy", false, "xy"},
+      {"ab\rxy", true, "xy"},
+      {"ab\r\r\nxy", false, "\r\nxy"},
+      {"ab\rx\n", false, "x\n"},
+      {"ab\nxy\r\nz", false, "z"},
+      {"ab\nxy\r\nz", true, "xy\r\nz"},
+      {"ab\n\r\nxy", true, "\r\nxy"},
+      {"\r\nxy", false, "xy"},
+      {"ab\x1A\r\nxy", true, "\x1A\r\nxy"},
+      {"ab\r\x1A", false, "\x1A"},
+      {"ab", false, ""},
+      {"ab\r", true, ""},
   };
   for (const LineSkip& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) + (c.lineFeedEndsLine ? " disk" : " console"));
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)) +
+                 (c.lineFeedEndsLine ? " disk" : " console"));
     TextSource source = MemoryText(c.text);
     source.lineFeedEndsLine = c.lineFeedEndsLine;
     SkipToLineEnd(source);
@@ -244,7 +265,8 @@ TEST_F(TextSourceTest, LineEndSplitAcrossRefills) {
 
 // The same statements over the text whole and delivered a byte at a time.
 TEST_F(TextSourceTest, RefillsDoNotShowInTheResults) {
-  const std::string text = "  12\t-3.5e1 9\r\n$FF\r\n\r\n" + std::string(32, '0') + "12 2.5e-3 x\r\n\x1A 4";
+  const std::string text =
+      "  12\t-3.5e1 9\r\n$FF\r\n\r\n" + std::string(32, '0') + "12 2.5e-3 x\r\n\x1A 4";
   auto readAll = [](TextSource& source) {
     std::vector<long double> got;
     got.push_back(ReadInteger(source));
@@ -263,7 +285,8 @@ TEST_F(TextSourceTest, RefillsDoNotShowInTheResults) {
   };
   TextSource whole = MemoryText(text);
   std::vector<long double> expected = readAll(whole);
-  EXPECT_EQ(expected, (std::vector<long double>{12, -35, 255, 0, 12, LongDoubleOf(ExtOf(0.0025L)), 0, 0}));
+  EXPECT_EQ(expected,
+            (std::vector<long double>{12, -35, 255, 0, 12, LongDoubleOf(ExtOf(0.0025L)), 0, 0}));
   TextSource pieces = OneByteAtATime(text);
   EXPECT_EQ(readAll(pieces), expected);
 }
@@ -346,12 +369,20 @@ TEST_F(DiskTextTest, DataFileLayouts) {
       {"one number a line", "1\r\n2\r\n3\r\n4\r\n", 2, {{{1, 2}, {3, 4}}}},
       {"all on one line", "1 2 3 4\r\n", 2, {{{1, 2}, {0, 0}}}},
       {"extra number ignored", "1 2 9\r\n3 4\r\n", 2, {{{1, 2}, {3, 4}}}},
-      {"byte-order mark", "\xEF\xBB\xBF" "1 2\r\n", 1, {{}, 106}},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "1 2\r\n",
+       1,
+       {{}, 106}},
       {"decimal comma", "1,5 2\r\n", 1, {{}, 106}},
       {"LF alone ends a line", "1 2\n3 4\n", 2, {{{1, 2}, {3, 4}}}},
       {"CR alone", "1 2\r3 4\r", 2, {{{1, 2}, {3, 4}}}},
       {"no final line end", "1 2\r\n3 4", 3, {{{1, 2}, {3, 4}, {0, 0}}}},
-      {"1A after line two", "1 2\r\n3 4\r\n\x1A" "5 6\r\n", 3, {{{1, 2}, {3, 4}, {0, 0}}}},
+      {"1A after line two",
+       "1 2\r\n3 4\r\n\x1A"
+       "5 6\r\n",
+       3,
+       {{{1, 2}, {3, 4}, {0, 0}}}},
       {"tabs and blank lines", "\t1\t\r\n\r\n2\r\n", 1, {{{1, 2}}}},
   };
   for (const DataFile& c : cases) {
@@ -365,9 +396,9 @@ TEST_F(DiskTextTest, DataFileLayouts) {
 // A token and a CR LF pair that straddle the file's read chunks.
 TEST_F(DiskTextTest, ChunkBoundaries) {
   std::string content(DiskTextChunk - 2, ' ');
-  content += "12345\r\n";                                   // the token straddles
+  content += "12345\r\n";  // the token straddles
   content += std::string(DiskTextChunk - content.size() % DiskTextChunk - 1, '\t');
-  content += "\r\n7\r\n";                                   // the CR LF straddles
+  content += "\r\n7\r\n";  // the CR LF straddles
   TextSource source = Open(Write("long.txt", content));
   EXPECT_EQ(ReadInteger(source), 12345);
   SkipToLineEnd(source);
