@@ -68,11 +68,7 @@ void BlockDrop(OutputBlock& block) {
   EndBusy(block);
 }
 
-}  // namespace mnk::text
-
-// Defined outside the namespace: GCC 12 compiles its two errno tests into
-// other code inside one, and the code must not move what follows it.
-void mnk::text::BlockDrain(OutputBlock& block, const timespec& start) {
+void BlockDrain(OutputBlock& block, const timespec& start) {
   if (block.fd < 0 || block.busy) return;
   block.busy = true;
   int flags = fcntl(block.fd, F_GETFL);
@@ -89,3 +85,5 @@ void mnk::text::BlockDrain(OutputBlock& block, const timespec& start) {
   if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(block.fd, F_SETFL, flags);
   block.busy = false;
 }
+
+}  // namespace mnk::text
