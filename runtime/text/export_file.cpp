@@ -25,7 +25,9 @@ int firstError = 0;
 // After the first write the file refused: the rows it kept, and the reason,
 // for its end line.
 long keptRows = 0;
-const char* failure = nullptr;
+// The reason of the first refused write, for the end line: the system's
+// text, copied (a later message may reuse the system's buffer).
+char failure[128] = "";
 
 constexpr size_t WriteAt = 64 * 1024;
 // Room for the line being made and for the end line after it.
@@ -266,7 +268,7 @@ void FlushExportFile(bool letBreakIn) {
       // counts the rows before it.
       if (firstError == 0) {
         firstError = n == 0 ? EIO : errno;
-        failure = strerrordesc_np(firstError);
+        std::strncpy(failure, std::strerror(firstError), sizeof failure - 1);
         keptRows = rows - RowsIn(from, held);
       }
       CutToWholeLines(tail);
