@@ -51,7 +51,7 @@ std::atomic<long> rows{0};
 int OpenWaitingForReader(const char* path, int flags) {
   constexpr timespec Retry = {0, 20 * 1000 * 1000};
   for (;;) {
-    int fd = ::open(path, flags | O_NONBLOCK);
+    int fd = ::open(path, flags | O_NONBLOCK, 0666);
     if (fd >= 0) {
       fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       return fd;
