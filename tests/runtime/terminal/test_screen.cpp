@@ -274,3 +274,78 @@ TEST(ScreenPlainRows, GiveTheBytesOfTheByteRules) {
   }
 }
 }  // namespace
+
+// A screen of rows (a batch run) and a terminal's screen apply one set of
+// rules: the rows handed over, as the terminal's glyphs, are the rows a
+// line printer reading the terminal's bytes would print, each as its LF
+// comes, and the cursor's row at the end; the cursors agree throughout.
+TEST(ScreenRows, AreTheTerminalsRowsAsTheCursorLeavesThem) {
+  struct LinePrinter {
+    std::vector<std::string> cells = std::vector<std::string>(RowScreenColumns, " ");
+    int column = 0;
+    std::vector<std::string> rows;
+    void Apply(const std::string& b) {
+      for (size_t i = 0; i < b.size();) {
+        switch (b[i]) {
+          case '\a': i++; continue;
+          case '\b':
+            column = std::max(0, column - 1);
+            i++;
+            continue;
+          case '\r':
+            column = 0;
+            i++;
+            continue;
+          case '\n':
+            rows.push_back(Row());
+            cells.assign(RowScreenColumns, " ");
+            i++;
+            continue;
+        }
+        size_t length = 1;
+        while (i + length < b.size() && (b[i + length] & 0xC0) == 0x80) length++;
+        cells[column] = b.substr(i, length);
+        column = std::min(column + 1, RowScreenColumns - 1);
+        i += length;
+      }
+    }
+    std::string Row() const {
+      std::string text;
+      for (const auto& cell : cells) text += cell;
+      return text.erase(text.find_last_not_of(' ') + 1);
+    }
+  };
+  static std::vector<std::string> handed;
+  auto take = [](const uint8_t* cells, size_t count, bool) {
+    std::string text;
+    for (size_t i = 0; i < count; i++)
+      text.append(Utf8Charset().glyph[cells[i]], Utf8Charset().glyphLength[cells[i]]);
+    handed.push_back(text.erase(text.find_last_not_of(' ') + 1));
+  };
+  std::mt19937 random(1989);
+  const std::string frequent = "\r\n\b\a  ";
+  handed.clear();
+  Screen terminal, rows;
+  terminal.columns = rows.columns = RowScreenColumns;
+  terminal.charset = rows.charset = &Utf8Charset();
+  rows.takeRow = take;
+  ScreenClearRows(rows);
+  LinePrinter printer;
+  for (int round = 0; round < 3000; round++) {
+    std::string bytes;
+    if (random() % 3 == 0) {  // a plain row, the usual update
+      for (int i = random() % 90; i > 0; i--) bytes += char(0x20 + random() % 0x5F);
+      bytes += "\r\n";
+    } else {
+      for (int i = random() % 40; i > 0; i--)
+        bytes += random() % 3 == 0 ? frequent[random() % frequent.size()] : char(random() % 256);
+    }
+    printer.Apply(Written(terminal, bytes));
+    ScreenWriteRows(rows, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(handed, printer.rows) << "round " << round;
+    ASSERT_EQ(rows.column, terminal.column);
+  }
+  ScreenFinishRows(rows);
+  printer.rows.push_back(printer.Row());
+  EXPECT_EQ(handed, printer.rows);
+}
