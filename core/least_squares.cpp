@@ -5,7 +5,6 @@
 using namespace mnk::base;
 using namespace mnk::numbers;
 using namespace mnk::runtime;
-using namespace mnk::core;
 
 namespace mnk::core {
 

@@ -15,19 +15,17 @@
 #include "core/residuals.h"
 
 using namespace mnk::numbers;
-using namespace mnk::core;
 
 namespace mnk::core {
 
 namespace {
-Ext Wide(Real48 r) { return Real48ToExtended(r); }
-
 // Step 1.
 MaskedReal48 MaskedPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
   if (degree < 0) return Real48{};
   MaskedReal48 s = coeffs[degree];
   for (int i = degree - 1; i >= 0 && s; i--)
-    s = MaskedExtendedToReal48(MaskedAdd(Wide(coeffs[i]), MaskedMultiply(Wide(x), Wide(*s))));
+    s = MaskedExtendedToReal48(MaskedAdd(
+        Real48ToExtended(coeffs[i]), MaskedMultiply(Real48ToExtended(x), Real48ToExtended(*s))));
   return s;
 }
 }  // namespace
@@ -43,11 +41,13 @@ Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& 
     MaskedReal48 p = MaskedPolynomial(degree, coeffs, xs[i]);
     // 2. Residual.
     MaskedReal48 r;
-    if (p) r = MaskedExtendedToReal48(MaskedAdd(Wide(*p), Negated(Wide(ys[i]))));
+    if (p)
+      r = MaskedExtendedToReal48(MaskedAdd(Real48ToExtended(*p), Negated(Real48ToExtended(ys[i]))));
     result.point[i] = r;
     // 3. Sum.
     if (sum && r)
-      sum = MaskedExtendedToReal48(MaskedAdd(Wide(*sum), MaskedMultiply(Wide(*r), Wide(*r))));
+      sum = MaskedExtendedToReal48(MaskedAdd(
+          Real48ToExtended(*sum), MaskedMultiply(Real48ToExtended(*r), Real48ToExtended(*r))));
     else
       sum = std::nullopt;
   }

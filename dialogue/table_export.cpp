@@ -28,9 +28,9 @@ void AppendTrimmed(const char* text, size_t length) {
   Append(text, length);
 }
 
-void AppendReal(Ext value) {
+void AppendReal48(Real48 value) {
   char text[FormatRealMax];
-  AppendTrimmed(text, FormatReal(value, 4, text));
+  AppendTrimmed(text, FormatReal48(value, 4, text));
 }
 
 // A blank, then the shortest decimal that reads back to the value, or
@@ -60,7 +60,7 @@ void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIn
   AppendText("# coefficients, constant term first:");
   for (int i = 0; i <= degree; i++) {
     Append(" ", 1);
-    AppendReal(Real48ToExtended(coeffs[i]));
+    AppendReal48(coeffs[i]);
   }
   CommitExportLine();
   AppendText("# coefficients in full:");

@@ -62,8 +62,8 @@ bool OutputLost(bool letBreakIn) {
 void WriteOutput(bool letBreakIn) {
   if (BlockPending(output) > 0 && StandardOutputClosed()) NoteStandardOutputError(EBADF);
   while (!OutputLost(letBreakIn) && BlockPending(output) > 0) {
-    if (Interrupted()) {
-      BlockDrain(output, EndWaitStart());
+    if (const timespec* start = FinalWaitAfterInterrupt()) {
+      BlockDrain(output, *start);
       if (BlockPending(output) > 0) BlockDrop(output);
       return;
     }

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "runtime/base/run_flags.h"
+#include "runtime/numbers/format_number.h"
 
 using namespace mnk::base;
 using namespace mnk::text;
@@ -62,13 +63,10 @@ const char* SignalName(int signal) {
   for (const Named& named : names)
     if (named.signal == signal) return named.name;
   if (signal < SIGRTMIN || signal > SIGRTMAX) return "a signal";
-  static char name[] = "SIGRTMIN+00";
-  int offset = signal - SIGRTMIN;
-  if (offset == 0) return "SIGRTMIN";
-  size_t at = sizeof "SIGRTMIN+" - 1;
-  if (offset >= 10) name[at++] = char('0' + offset / 10);
-  name[at++] = char('0' + offset % 10);
-  name[at] = '\0';
+  if (signal == SIGRTMIN) return "SIGRTMIN";
+  static char name[sizeof "SIGRTMIN+" + numbers::FormatIntegerMax] = "SIGRTMIN+";
+  constexpr size_t At = sizeof "SIGRTMIN+" - 1;
+  name[At + numbers::FormatInteger(signal - SIGRTMIN, name + At)] = '\0';
   return name;
 }
 
@@ -129,8 +127,6 @@ bool IsFault(int signal) {
          signal == SIGABRT || signal == SIGTRAP || signal == SIGSYS;
 }
 
-// The signals the program's parent ignored (nohup; a background job of a
-// shell without job control), as found before the first handler.
 // The signals the program's parent ignored (nohup; a background job of a
 // shell without job control), found by the first install of each: that
 // install hands back what it replaced.
@@ -276,13 +272,9 @@ void WriteBlockAtEnd(OutputBlock& block) {
 }
 
 void FinishBlocksAtExit(int status) {
-  char cause[] = "exit status 255";
-  size_t at = sizeof "exit status " - 1;
-  int code = status & 0xFF;
-  if (code >= 100) cause[at++] = char('0' + code / 100);
-  if (code >= 10) cause[at++] = char('0' + code / 10 % 10);
-  cause[at++] = char('0' + code % 10);
-  cause[at] = '\0';
+  char cause[sizeof "exit status " + numbers::FormatIntegerMax] = "exit status ";
+  constexpr size_t At = sizeof "exit status " - 1;
+  cause[At + numbers::FormatInteger(status & 0xFF, cause + At)] = '\0';
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   for (int i = 0; i < endBlockCount; i++)
@@ -294,8 +286,6 @@ void SetQueueBlock(OutputBlock& queue) { queueBlock = &queue; }
 void EndIfNoted() {
   if (breakRequested || endSignal) EndAsNoted();
 }
-
-bool Interrupted() { return interrupted; }
 
 const timespec* FinalWaitAfterInterrupt() { return interrupted ? &EndWaitStart() : nullptr; }
 

@@ -51,10 +51,9 @@ void SetQueueBlock(text::OutputBlock& queue);
 // Ends the run now if a signal noted an end while a block was written.
 void EndIfNoted();
 
-// Ctrl-Break came: from then on a wait for output has only the final wait.
-bool Interrupted();
-// The same for the layers below (runHooks.finalWait): the final wait's
-// start once Ctrl-Break came, null before.
+// Ctrl-Break came: from then on a wait for output has only the final
+// wait. Its start once Ctrl-Break came, null before (the hosts, and the
+// layers below through runHooks.finalWait).
 const timespec* FinalWaitAfterInterrupt();
 
 // The end's one final wait, started by the first that needs it: a signal

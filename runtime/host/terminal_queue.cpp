@@ -32,33 +32,13 @@ bool terminalFull = false;
 const char* volatile resend = nullptr;
 volatile size_t resendLength = 0;
 
-bool WaitBefore(const timespec& start) {
-  long left = FinalWaitMs - MsSince(start);
-  if (left <= 0) return false;
-  pollfd ready = {queue.fd, POLLOUT, 0};
-  int n = poll(&ready, 1, int(left));
-  return n > 0 || (n < 0 && errno == EINTR);
-}
-
-void WriteBefore(const char* bytes, size_t count, const timespec& start) {
-  while (count > 0) {
-    ssize_t n = write(queue.fd, bytes, count);
-    if (n > 0) {
-      bytes += n;
-      count -= size_t(n);
-    } else if (n == 0 || (errno != EINTR && (errno != EAGAIN || !WaitBefore(start)))) {
-      return;  // the terminal is gone, or it did not catch up in time
-    }
-  }
-}
-
 void SendResend() {
   const char* bytes = resend;
   if (!bytes) return;
   resend = nullptr;
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  WriteBefore(bytes, resendLength, start);
+  WriteBefore(queue.fd, bytes, resendLength, start);
 }
 
 // One write of the pending bytes, when the terminal may take it. Returns
@@ -90,8 +70,8 @@ bool OfferPending() {
 void WaitUntilTerminalTakes() {
   EndIfNoted();
   int timeout = -1;
-  if (Interrupted()) {
-    long left = FinalWaitMs - MsSince(EndWaitStart());
+  if (const timespec* start = FinalWaitAfterInterrupt()) {
+    long left = FinalWaitMs - MsSince(*start);
     if (left <= 0) {
       BlockDrop(queue);
       return;
@@ -135,7 +115,7 @@ void FlushTerminal() {
 void DrainTerminalQueue(const timespec& start) { BlockDrain(queue, start); }
 
 void WriteToTerminalBefore(const char* bytes, size_t count, const timespec& start) {
-  WriteBefore(bytes, count, start);
+  WriteBefore(queue.fd, bytes, count, start);
 }
 
 void WriteBesideQueue(const char* bytes, size_t count) {

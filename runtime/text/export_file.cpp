@@ -15,6 +15,7 @@
 
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
+#include "runtime/numbers/format_number.h"
 
 using namespace mnk::base;
 
@@ -134,22 +135,11 @@ char* AppendText(char* out, const char* text) {
   return out;
 }
 
-char* AppendCount(char* out, long count) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = char('0' + count % 10);
-    count /= 10;
-  } while (count > 0);
-  while (n > 0) *out++ = digits[--n];
-  return out;
-}
-
 // "# end: N rows", or "# stopped after N rows: CAUSE", as the next line.
 void CommitEndLine(long count, const char* cause) {
   char line[ExportLineMax];
   char* out = AppendText(line, cause ? "# stopped after " : "# end: ");
-  out = AppendCount(out, count);
+  out += numbers::FormatInteger(int32_t(count), out);
   out = AppendText(out, " rows");
   if (cause) {
     out = AppendText(out, ": ");

@@ -71,19 +71,27 @@ void BlockDrop(OutputBlock& block) {
 void BlockDrain(OutputBlock& block, const timespec& start) {
   if (block.fd < 0 || block.busy) return;
   block.busy = true;
-  int flags = fcntl(block.fd, F_GETFL);
-  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(block.fd, F_SETFL, flags | O_NONBLOCK);
-  while (block.written < block.committed) {
-    ssize_t n = ::write(block.fd, block.bytes + block.written, block.committed - block.written);
-    if (n > 0)
-      block.written += size_t(n);
-    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-      break;
-    else if (errno == EAGAIN && !WaitBefore(block.fd, start))
-      break;
-  }
-  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(block.fd, F_SETFL, flags);
+  size_t done = block.written, held = block.committed;
+  block.written = done + WriteBefore(block.fd, block.bytes + done, held - done, start);
   block.busy = false;
+}
+
+size_t WriteBefore(int fd, const char* bytes, size_t count, const timespec& start) {
+  int flags = fcntl(fd, F_GETFL);
+  bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
+  if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  size_t taken = 0;
+  while (taken < count) {
+    ssize_t n = ::write(fd, bytes + taken, count - taken);
+    if (n > 0)
+      taken += size_t(n);
+    else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+      break;  // the descriptor is gone
+    else if (errno == EAGAIN && !WaitBefore(fd, start))
+      break;  // it did not catch up in time
+  }
+  if (blocking) fcntl(fd, F_SETFL, flags);
+  return taken;
 }
 
 }  // namespace mnk::text

@@ -76,7 +76,12 @@ void BlockDrop(OutputBlock& block);
 
 // Async-signal-safe: the committed bytes not yet out, as far as the
 // descriptor takes them before start + FinalWaitMs; nothing while the main
-// flow is inside a write. The descriptor's flags are put back.
+// flow is inside a write.
 void BlockDrain(OutputBlock& block, const timespec& start);
+
+// Async-signal-safe: bytes straight to fd, as far as it takes them before
+// start + FinalWaitMs, without waiting on it otherwise (its flags are put
+// back). Returns the count it took.
+size_t WriteBefore(int fd, const char* bytes, size_t count, const timespec& start);
 
 }  // namespace mnk::text
