@@ -365,6 +365,18 @@ if __name__ == "__main__":
     unittest.main()
 
 
+def open_files(pid):
+    """The paths of a process's descriptors; one closed while they are read
+    (the emulator opens and closes its own as it starts) is passed over."""
+    paths = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            paths.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except FileNotFoundError:
+            pass
+    return paths
+
+
 class NamedFilesAreNotTheTerminal(unittest.TestCase):
     def test_a_terminal_as_the_data_file_does_not_become_the_run_s(self):
         # A new session has no controlling terminal; opening one for reading
@@ -381,8 +393,7 @@ class NamedFilesAreNotTheTerminal(unittest.TestCase):
         try:
             deadline = time.monotonic() + 10
             while time.monotonic() < deadline:
-                fds = os.listdir(f"/proc/{process.pid}/fd")
-                if any(os.readlink(f"/proc/{process.pid}/fd/{fd}") == tty for fd in fds):
+                if tty in open_files(process.pid):
                     break
                 time.sleep(0.02)
             with open(f"/proc/{process.pid}/stat") as f:
