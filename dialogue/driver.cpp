@@ -1,10 +1,12 @@
 #include "dialogue/driver.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "core/least_squares.h"
+#include "core/table_rows.h"
 #include "dialogue/data_file.h"
 #include "dialogue/message.h"
 #include "dialogue/table_export.h"
@@ -95,39 +97,91 @@ void AskTableBounds() {
   CheckIoError();
 }
 
-// A row's two fields, straight from the stored values.
-void PutRow() {
-  PutReal(xCur, 10, 4);
-  PutReal(EvalPolynomial(degree, coeffs, xCur), 10, 4);
+// A row's x field; with a table file its text is kept for the row there.
+struct KeptText {
+  char text[FormatRealMax];
+  size_t length;
+};
+
+void PutXField(Real48 x, KeptText& kept) {
+  if (!TableExportOn()) return PutReal(x, 10, 4);
+  kept.length = FormatReal48(x, 4, kept.text);
+  PutField(kept.text, kept.length, 10);
 }
 
-// The same row with its two texts kept for the table file.
-void PutExportedRow() {
-  char xText[FormatRealMax], pText[FormatRealMax];
-  size_t xLength = FormatReal48(xCur, 4, xText);
-  PutField(xText, xLength, 10);
-  size_t pLength = FormatReal48(EvalPolynomial(degree, coeffs, xCur), 4, pText);
-  PutField(pText, pLength, 10);
-  ExportRow(xText, xLength, pText, pLength);
+// The row's P(x) field; a table file gets the row whole, before the
+// screen's line end, where a pending break stops the run.
+void PutPField(Real48 p, const KeptText& x) {
+  if (!TableExportOn()) return PutReal(p, 10, 4);
+  char text[FormatRealMax];
+  size_t length = FormatReal48(p, 4, text);
+  PutField(text, length, 10);
+  ExportRow(x.text, x.length, text, length);
 }
 
+void EndRow() {
+  PutLineEnd();
+  CheckIoError();
+}
+
+// Each row is one statement: x is written before the polynomial is
+// evaluated, so a value too large to store stops right after the x field.
+void WriteCheckedRows(int count) {
+  for (int i = 0; i < count; i++) {
+    KeptText x;
+    PutXField(xCur, x);
+    PutPField(EvalPolynomial(degree, coeffs, xCur), x);
+    EndRow();
+    xCur = ExtendedToReal48(Real48ToExtended(xCur) + Real48ToExtended(xStep));
+  }
+}
+
+// A block's texts, made ahead of its rows: independent of each other, the
+// fields are made faster in one loop than one at a time between the
+// hand-overs to the screen. Making a text changes nothing else.
+struct BlockTexts {
+  char x[TableBlockRows][FormatRealMax];
+  char p[TableBlockRows][FormatRealMax];
+  size_t xLength[TableBlockRows];
+  size_t pLength[TableBlockRows];
+};
+
+void FormatBlock(const TableBlock& block, int count, BlockTexts& texts) {
+  for (int i = 0; i < count; i++) {
+    texts.xLength[i] = FormatReal48(block.x[i], 4, texts.x[i]);
+    texts.pLength[i] = FormatReal48(block.p[i], 4, texts.p[i]);
+  }
+}
+
+void WriteBlockRows(int count, const BlockTexts& texts) {
+  for (int i = 0; i < count; i++) {
+    PutField(texts.x[i], texts.xLength[i], 10);
+    PutField(texts.p[i], texts.pLength[i], 10);
+    if (TableExportOn()) ExportRow(texts.x[i], texts.xLength[i], texts.p[i], texts.pLength[i]);
+    EndRow();
+  }
+}
+
+// The rows are computed a block ahead and written from it; a block in which
+// any operation faults is taken again through the checked path, which
+// writes its rows up to the fault and stops there.
 void WriteTable() {
   rowCount = Low16(
       RoundToInt32((Real48ToExtended(xHigh) - Real48ToExtended(xLow)) / Real48ToExtended(xStep) +
                    ExtendedFromUint64(1)));
   xCur = xLow;
-  // Each row is one statement: x is written before the polynomial is
-  // evaluated, so a value too large to store stops right after the x field.
-  // The two texts are kept for the table file: a row goes there whole,
-  // before the screen's line end, where a pending break stops the run.
-  for (int row = 1; row <= rowCount; row++) {
-    if (TableExportOn())
-      PutExportedRow();
-    else
-      PutRow();
-    PutLineEnd();
-    CheckIoError();
-    xCur = ExtendedToReal48(Real48ToExtended(xCur) + Real48ToExtended(xStep));
+  static TableBlock block;
+  static BlockTexts texts;
+  for (int row = 1; row <= rowCount;) {
+    int count = std::min(rowCount - row + 1, TableBlockRows);
+    row += count;
+    if (!TabulateRows(degree, coeffs, xCur, xStep, count, block)) {
+      WriteCheckedRows(count);
+      continue;
+    }
+    FormatBlock(block, count, texts);
+    WriteBlockRows(count, texts);
+    xCur = block.next;
   }
 }
 

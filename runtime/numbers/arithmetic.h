@@ -8,8 +8,9 @@
 //   host, and on x86-64 with MNK_SOFT_EXTENDED=ON, where it is held to the
 //   x87 bit for bit.
 // Both give: Ext with + - * / that stop the program on invalid operation,
-// division by zero and overflow; the masked operations that number reading
-// and writing use (Masked*, RoundToInteger, StoreInteger); BitsOf and
+// division by zero and overflow; DeferredAdd and DeferredMultiply, whose
+// faults TakeFaults looks at once for many; the masked operations that
+// number reading and writing use (Masked*, RoundToInteger, StoreInteger); BitsOf and
 // FromBits, the one way to build and read a value's fields.
 #pragma once
 #include <cstdint>

@@ -42,6 +42,28 @@ MNK_SOFT_OPERATOR(*, SoftMultiply)
 MNK_SOFT_OPERATOR(/, SoftDivide)
 #undef MNK_SOFT_OPERATOR
 
+// Faults looked at once for many operations: the rows of a table computed
+// ahead. The integer operations hand their flags back, so they are simply
+// gathered here until TakeFaults looks at them.
+struct DeferredFaults {
+  unsigned flags = 0;
+};
+
+inline Ext DeferredAdd(Ext a, Ext b, DeferredFaults& faults) {
+  return Ext{SoftAdd(a.bits, b.bits, faults.flags)};
+}
+inline Ext DeferredMultiply(Ext a, Ext b, DeferredFaults& faults) {
+  return Ext{SoftMultiply(a.bits, b.bits, faults.flags)};
+}
+
+// True when a deferred operation since the last call raised invalid
+// operation, division by zero or overflow; forgets the flags.
+inline bool TakeFaults(DeferredFaults& faults) {
+  bool raised = faults.flags & FpStopMask;
+  faults.flags = 0;
+  return raised;
+}
+
 // The masked operations of number reading and writing: an overflow leaves
 // an infinity, and no fault stops the program.
 inline Ext MaskedAdd(Ext a, Ext b) {
@@ -96,6 +118,7 @@ class MaskedArithmetic {
 };
 
 inline ExtendedBits BitsOf(const Ext& x) { return x.bits; }
+inline ExtendedBits BitsOfResult(Ext x) { return x.bits; }
 inline Ext FromBits(ExtendedBits bits) { return Ext{bits}; }
 
 }  // namespace mnk::numbers

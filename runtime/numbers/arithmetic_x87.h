@@ -63,6 +63,36 @@ MNK_X87_OPERATOR(*, "fmul")
 MNK_X87_OPERATOR(/, "fdiv")
 #undef MNK_X87_OPERATOR
 
+// Faults looked at once for many operations: the rows of a table computed
+// ahead. The same instructions, each in its own asm block as above, without
+// the status word read after each; the stopping flags are sticky, so
+// TakeFaults, after the last of them, sees whether any raised one, and
+// clears them, so that the checked operations, run again over the same
+// values, find them clear and stop at the very operation that faulted. On
+// the x87 the status word holds them: the type carries nothing.
+struct DeferredFaults {};
+
+#define MNK_X87_DEFERRED(name, insn)                                      \
+  [[gnu::always_inline]] inline Ext name(Ext a, Ext b, DeferredFaults&) { \
+    long double r;                                                        \
+    asm volatile(insn " %%st(1), %%st" : "=t"(r) : "0"(a.v), "u"(b.v));   \
+    return Ext{r};                                                        \
+  }
+
+MNK_X87_DEFERRED(DeferredAdd, "fadd")
+MNK_X87_DEFERRED(DeferredMultiply, "fmul")
+#undef MNK_X87_DEFERRED
+
+// True when a deferred operation since the last call raised invalid
+// operation, division by zero or overflow; clears the flags then.
+[[gnu::always_inline]] inline bool TakeFaults(DeferredFaults&) {
+  unsigned short sw;
+  asm volatile("fnstsw %0" : "=a"(sw));
+  if (__builtin_expect(!(sw & FpStopMask), 1)) return false;
+  asm volatile("fnclex");
+  return true;
+}
+
 // Clears the exception flags when any is raised: what the masked conversions
 // promise on leaving, for their paths that run no x87 instruction.
 [[gnu::always_inline]] inline void ClearRaisedFlags() {
@@ -124,6 +154,17 @@ inline ExtendedBits BitsOf(const Ext& x) {
   asm("movzwl %1, %0" : "=r"(signAndExponent) : "m"(top), "m"(x.v));
   bits.signAndExponent = static_cast<uint16_t>(signAndExponent);
   return bits;
+}
+// The fields of a value just worked out, held in st(0): one ten-byte store
+// of it and the loads of its two parts (the compiler would store it twice,
+// once for each read of BitsOf).
+[[gnu::always_inline]] inline ExtendedBits BitsOfResult(Ext x) {
+  struct {
+    uint64_t significand;
+    uint16_t signAndExponent;
+  } stored;
+  asm("fstpt %0" : "=m"(stored) : "t"(x.v) : "st");
+  return {stored.significand, stored.signAndExponent};
 }
 // Put together in memory, where the x87 loads it from.
 inline Ext FromBits(ExtendedBits bits) {

@@ -13,8 +13,9 @@
 // 4. Pack the exponent, the 39 fraction bits least significant first, the
 //    sign.
 //
-// MaskedExtendedToReal48 takes the same steps and gives nothing at step 3
-// where Real48BitsOf stops.
+// RoundToReal48Bits (real48.h, inline) takes these steps for every
+// conversion: Real48BitsOf stops at step 3, MaskedExtendedToReal48 gives
+// nothing there, and a table's rows computed ahead report it.
 //
 // Steps of RoundToInt32:
 // 1. Nearest: to the nearest integer, ties to even;
@@ -26,34 +27,16 @@ using namespace mnk::base;
 namespace mnk::numbers {
 
 uint64_t Real48BitsOf(Ext x) {
-  ExtendedBits bits = BitsOf(x);
-  int field = bits.Field();
-  // 1. Flush.
-  if (field < 1 + Real48ToExtendedBias) return 0;
-  // 2. Round.
-  uint64_t kept = ((bits.significand >> (Real48FractionShift - 1)) + 1) >> 1;
-  uint64_t e = uint64_t(field - Real48ToExtendedBias) + (kept >> Real48SignificantBits);
-  // 3. Range.
-  if (e > 255) NumberStop(205, CodeLocation(__builtin_return_address(0)));
-  // 4. Pack.
-  return PackReal48(e, kept & Real48FractionMask, bits.Negative());
+  uint64_t raw;
+  if (!RoundToReal48Bits(BitsOf(x), raw))
+    NumberStop(205, CodeLocation(__builtin_return_address(0)));
+  return raw;
 }
 
 std::optional<Real48> MaskedExtendedToReal48(Ext x) {
-  ExtendedBits bits = BitsOf(x);
-  int field = bits.Field();
-  // 1. Flush.
-  if (field < 1 + Real48ToExtendedBias) return Real48{};
-  // 2. Round.
-  uint64_t kept = ((bits.significand >> (Real48FractionShift - 1)) + 1) >> 1;
-  uint64_t e = uint64_t(field - Real48ToExtendedBias) + (kept >> Real48SignificantBits);
-  // 3. Range: infinities and NaNs have the top field, so they end here too.
-  if (e > 255) return std::nullopt;
-  // 4. Pack.
-  uint64_t raw = PackReal48(e, kept & Real48FractionMask, bits.Negative());
-  Real48 r;
-  std::memcpy(r.bytes.data(), &raw, 6);
-  return r;
+  uint64_t raw;
+  if (!RoundToReal48Bits(BitsOf(x), raw)) return std::nullopt;
+  return Real48FromRaw(raw);
 }
 
 int32_t RoundToInt32(Ext x) {

@@ -36,6 +36,14 @@ inline uint64_t Real48Raw(Real48 r) {
   return w0 | uint64_t(w1) << 16 | uint64_t(w2) << 32;
 }
 
+// The Real48 of six bytes in the low 48 bits of an integer; the bytes travel
+// in a register, which keeps the store from being split into single bytes.
+inline Real48 Real48FromRaw(uint64_t raw) {
+  Real48 r;
+  std::memcpy(r.bytes.data(), &raw, 6);
+  return r;
+}
+
 // Exact widening: a zero exponent byte gives +0 whatever the other bytes hold.
 inline Ext Real48ToExtended(Real48 r) {
   // In integer code the fields are simply placed. On the x87, every Real48
@@ -60,8 +68,27 @@ inline Ext Real48ToExtended(Real48 r) {
 #endif
 }
 
-// The six bytes of the Real48 that x rounds to, in the low 48 bits, byte 0
-// lowest; from 2^127 - 2^86 on it stops with 205 at its call site.
+// The six bytes of the Real48 that the value of `bits` rounds to, in the
+// low 48 bits, byte 0 lowest, into `raw`; false, and `raw` of no use, when
+// it is too large for the type (2^127 - 2^86 and above, infinities, NaNs).
+// The one statement of the rounding: every conversion below takes it.
+[[gnu::always_inline]] inline bool RoundToReal48Bits(ExtendedBits bits, uint64_t& raw) {
+  int field = bits.Field();
+  // 1. Flush.
+  if (field < 1 + Real48ToExtendedBias) {
+    raw = 0;
+    return true;
+  }
+  // 2. Round.
+  uint64_t kept = ((bits.significand >> (Real48FractionShift - 1)) + 1) >> 1;
+  uint64_t e = uint64_t(field - Real48ToExtendedBias) + (kept >> Real48SignificantBits);
+  // 4. Pack (a too large e spoils only the bits that are then of no use).
+  raw = PackReal48(e & 0xFF, kept & Real48FractionMask, bits.Negative());
+  // 3. Range: infinities and NaNs have the top field, so they end here too.
+  return e <= 255;
+}
+
+// The same six bytes; from 2^127 - 2^86 on it stops with 205 at its call site.
 [[gnu::noinline]] uint64_t Real48BitsOf(Ext x);
 
 // Rounds to 40 bits, ties away from zero on the 41st bit; magnitudes below
@@ -69,12 +96,7 @@ inline Ext Real48ToExtended(Real48 r) {
 // 205 at the caller. Always inlined, so that the stop's location, the
 // return address of Real48BitsOf, lies in the caller.
 [[gnu::always_inline]] inline Real48 ExtendedToReal48(Ext x) {
-  // The bytes travel in a register, which keeps the store from being split
-  // into single bytes.
-  uint64_t raw = Real48BitsOf(x);
-  Real48 r;
-  std::memcpy(r.bytes.data(), &raw, 6);
-  return r;
+  return Real48FromRaw(Real48BitsOf(x));
 }
 
 // The same rounding without the stop: nothing when x is too large for the

@@ -100,15 +100,26 @@ class ErrorStops(unittest.TestCase):
             self.assertRegex(t.screen()[2], r"^Степень полинома \(1<=m<=4\):Runtime error 106 at ")
 
     def test_value_too_large_for_the_table(self):
-        with Terminal(crlf("0 1", "1 1e37"), stdout_to_file=False) as t:
-            t.wait_for(":")
-            t.line("2 1")
-            t.line("0 100")
-            t.line("100")
-            self.assertEqual(t.wait_exit(), 205)
-            screen = t.screen()
-            row = next(r for r in screen if "Runtime error" in r)
-            self.assertRegex(row, r"^  100\.0000Runtime error 205 at ")
+        """The stop comes right after the row's x field, by the same
+        statement whether it is the table's second row or its 172nd, well
+        inside the table: the same location, the rows before it whole."""
+        stops = []
+        for points, bounds, step, x in (
+                (("0 1", "1 1e37"), "0 100", "100", "100"),
+                (("0 0", "1 1e36"), "0 200", "1", "171")):
+            with self.subTest(x=x), Terminal(crlf(*points), stdout_to_file=False) as t:
+                t.wait_for(":")
+                t.line("2 1")
+                t.line(bounds)
+                t.line(step)
+                self.assertEqual(t.wait_exit(), 205)
+                screen = t.screen()
+                at = next(i for i, r in enumerate(screen) if "Runtime error" in r)
+                self.assertRegex(screen[at], r"^ +%s\.0000Runtime error 205 at " % x)
+                previous = float(x) - float(step)
+                self.assertTrue(screen[at - 1].startswith("%10.4f" % previous), screen[at - 1])
+                stops.append(screen[at][10:])
+        self.assertEqual(stops[0], stops[1])
 
     def test_lf_line_ends_read_every_point(self):
         with Terminal(b"0 1\n1 3\n2 5\n") as t:

@@ -64,6 +64,32 @@ TEST_F(ArithmeticTest, NoFaultOutlivesItsStopOrItsMaskedConversion) {
   EXPECT_TRUE(SameBits(sum, ExtOf(6)));
 }
 
+// Deferred operations give the checked ones' bits and never stop; their
+// faults are seen once, by TakeFaults, which leaves nothing behind for the
+// checked operations that follow. Underflow alone is no fault.
+TEST_F(ArithmeticTest, DeferredFaultsAreSeenOnceAndLeaveNothingBehind) {
+  const Ext max = FromBits(LargestExtended), tiny = FromBits(SmallestNormal);
+  DeferredFaults faults;
+  Ext sum{}, product{};
+  EXPECT_EQ(StatusOf([&] {
+              sum = DeferredAdd(Opaque(1), Opaque(0x1p-64L), faults);
+              product = DeferredMultiply(tiny, Opaque(0.5L), faults);
+            }),
+            -1);
+  EXPECT_TRUE(SameBits(sum, Opaque(1) + Opaque(0x1p-64L)));  // the tie to even
+  EXPECT_TRUE(SameBits(product, tiny * Opaque(0.5L)));
+  EXPECT_FALSE(TakeFaults(faults));
+
+  EXPECT_EQ(StatusOf([&] {
+              DeferredMultiply(max, Opaque(2), faults);   // overflow
+              DeferredAdd(Opaque(1), Opaque(2), faults);  // clean after it
+            }),
+            -1);
+  EXPECT_TRUE(TakeFaults(faults));
+  EXPECT_FALSE(TakeFaults(faults));
+  EXPECT_EQ(StatusOf([] { Opaque(2) + Opaque(3); }), -1);
+}
+
 TEST_F(ArithmeticTest, UnderflowAndSubnormalsPassQuietly) {
   const Ext tiny = FromBits(SmallestNormal), least = FromBits(SmallestSubnormal);
   Ext subnormal{}, vanished{}, fromSubnormal{};
