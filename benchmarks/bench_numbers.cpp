@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/least_squares.h"
+#include "core/table_rows.h"
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
@@ -316,6 +317,27 @@ void BM_TableRow(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TableRow)->Arg(2)->Arg(8);
+
+// The same rows computed a block ahead, as the driver computes them, with
+// their faults looked at once per block; the time is per row.
+void BM_TableBlock(benchmark::State& state) {
+  InitArithmetic();
+  int16_t degree = static_cast<int16_t>(state.range(0));
+  RealVector coeffs{};
+  for (int i = 0; i <= degree; i++)
+    coeffs[i] = ExtendedToReal48(ExtOf(1.5L / (long double)(i + 1)));
+  const Real48 start = ExtendedToReal48(ExtOf(-3.0L)), step = ExtendedToReal48(ExtOf(0.001L));
+  Real48 x = start;
+  static TableBlock block;
+  for (auto _ : state) {
+    if (!TabulateRows(degree, coeffs, x, step, TableBlockRows, block))
+      state.SkipWithError("a fault");
+    benchmark::ClobberMemory();
+    x = LongDoubleOf(Real48ToExtended(block.next)) > 3.0L ? start : block.next;
+  }
+  state.SetItemsProcessed(state.iterations() * TableBlockRows);
+}
+BENCHMARK(BM_TableBlock)->Arg(1)->Arg(2)->Arg(8);
 
 // The same row as the driver writes it, through the console output stream
 // into a sink that keeps nothing: the conversions, PutReal's padding and the

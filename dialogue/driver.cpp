@@ -136,29 +136,49 @@ void WriteCheckedRows(int count) {
   }
 }
 
-// A block's texts, made ahead of its rows: independent of each other, the
-// fields are made faster in one loop than one at a time between the
+// A block's rows, made ahead as texts and whole lines: independent of each
+// other, they are made faster in one loop than one at a time between the
 // hand-overs to the screen. Making a text changes nothing else.
+constexpr size_t LineRoom = 2 * (FormatRealMax + 16) + 2;
+
 struct BlockTexts {
   char x[TableBlockRows][FormatRealMax];
   char p[TableBlockRows][FormatRealMax];
   size_t xLength[TableBlockRows];
   size_t pLength[TableBlockRows];
+  char line[TableBlockRows][LineRoom];
+  size_t lineLength[TableBlockRows];
 };
+
+// A text right-aligned in the table's width of 10, as PutField places it.
+char* PlaceField(const char* text, size_t length, char* out) {
+  size_t blanks = length < 10 ? 10 - length : 0;
+  std::memset(out, ' ', 16);
+  if (length <= 16)
+    std::memcpy(out + blanks, text, 16);
+  else
+    std::memcpy(out + blanks, text, length);
+  return out + blanks + length;
+}
 
 void FormatBlock(const TableBlock& block, int count, BlockTexts& texts) {
   for (int i = 0; i < count; i++) {
     texts.xLength[i] = FormatReal48(block.x[i], 4, texts.x[i]);
     texts.pLength[i] = FormatReal48(block.p[i], 4, texts.p[i]);
+    char* end = PlaceField(texts.x[i], texts.xLength[i], texts.line[i]);
+    end = PlaceField(texts.p[i], texts.pLength[i], end);
+    std::memcpy(end, "\r\n", 2);
+    texts.lineLength[i] = size_t(end + 2 - texts.line[i]);
   }
 }
 
+// The table file gets each row whole before the screen's line end, where
+// a pending break stops the run.
 void WriteBlockRows(int count, const BlockTexts& texts) {
   for (int i = 0; i < count; i++) {
-    PutField(texts.x[i], texts.xLength[i], 10);
-    PutField(texts.p[i], texts.pLength[i], 10);
     if (TableExportOn()) ExportRow(texts.x[i], texts.xLength[i], texts.p[i], texts.pLength[i]);
-    EndRow();
+    PutLine(texts.line[i], texts.lineLength[i]);
+    CheckIoError();
   }
 }
 

@@ -85,13 +85,17 @@ size_t EncodeRow(const uint8_t* cells, size_t count) {
   char* start = BlockSpace(output);
   char* out = start;
   size_t i = 0;
-  uint64_t word;
-  // Most rows are plain: they go out eight bytes at a time.
-  for (; plainAscii && i + 8 <= count && (std::memcpy(&word, cells + i, 8), AllPlain(word));
-       i += 8) {
-    std::memcpy(out, &word, 8);
-    out += 8;
+  // Most rows are plain: they go out eight bytes at a time, the last word
+  // overlapping the one before it; plain bytes are their own glyphs, so a
+  // word that is not plain is taken again from its start, byte by byte.
+  for (; plainAscii && count >= 8 && i < count; i += 8) {
+    if (i + 8 > count) i = count - 8;
+    uint64_t word;
+    std::memcpy(&word, cells + i, 8);
+    if (!AllPlain(word)) break;
+    std::memcpy(start + i, &word, 8);
   }
+  out = start + i;
   for (; i < count; i++) {
     uint8_t cell = cells[i];
     if (plainAscii && IsPlainByte(cell)) {  // most cells: the byte itself

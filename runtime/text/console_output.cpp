@@ -113,6 +113,17 @@ void PutLineEnd() {
   WriteOutAndTestBreak();
 }
 
+void PutLine(const char* bytes, size_t count) {
+  if (Silent()) return;
+  if (streamLength == 0 && count <= ConsoleOutputCapacity) {
+    sink(reinterpret_cast<const uint8_t*>(bytes), count);
+    if (breakPending) runHooks.breakStop();
+    return;
+  }
+  Append(bytes, count);
+  WriteOutAndTestBreak();
+}
+
 void EndWriteStatement() {
   if (closed) return;
   WriteOutAndTestBreak();

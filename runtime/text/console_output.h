@@ -48,6 +48,11 @@ bool PutRealField(numbers::Real48 value, int16_t width, int16_t decimals);
 
 void PutLineEnd();  // CR LF, then the stream is written out
 
+// A whole line's bytes, its CR LF included, as the Put* calls of its items
+// and PutLineEnd would give them: on an empty stream a line that fits it is
+// handed over in one piece, without a copy, as they would hand it over.
+void PutLine(const char* bytes, size_t count);
+
 // The end of a write statement: the stream is written out.
 void EndWriteStatement();
 

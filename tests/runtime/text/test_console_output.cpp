@@ -190,6 +190,38 @@ TEST_F(ConsoleOutputTest, ExactlyFullIsHeldUntilTheNextByte) {
             std::string(100, 'a') + std::string(27, ' ') + "b12345" + std::string(123, 'c'));
 }
 
+// A whole line goes over as its items and line end would: in one piece on
+// an empty stream, after what the stream holds otherwise, at the same
+// 128-byte boundaries; nothing while an error is pending.
+TEST_F(ConsoleOutputTest, PutLineHandsOverAsItsItemsWould) {
+  struct Case {
+    const char* name;
+    std::string before, line;
+  };
+  const Case cases[] = {
+      {"on an empty stream", "", "    1.0000    3.0000\r\n"},
+      {"after an item", "abc", "    1.0000    3.0000\r\n"},
+      {"across the 128-byte boundary", std::string(120, 'a'), std::string(20, 'b') + "\r\n"},
+      {"longer than the stream", "", std::string(140, 'c') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handOvers.clear();
+    PutString(c.before, 0);
+    PutString(c.line.substr(0, c.line.size() - 2), 0);
+    PutLineEnd();
+    std::vector<std::string> byItems = handOvers;
+    handOvers.clear();
+    PutString(c.before, 0);
+    PutLine(c.line.data(), c.line.size());
+    EXPECT_EQ(handOvers, byItems);
+  }
+  handOvers.clear();
+  pendingIoError = 106;
+  PutLine("x\r\n", 3);
+  EXPECT_TRUE(handOvers.empty());
+}
+
 TEST_F(ConsoleOutputTest, NothingIsWrittenWhileAnErrorIsPending) {
   PutString("a", 0);
   pendingIoError = 106;
@@ -223,6 +255,7 @@ TEST_F(ConsoleOutputTest, BreakPendingAtAHandOverStops) {
        },
        {2}},
       {"full buffer", [] { PutString(std::string(200, 'z'), 0); }, {128}},
+      {"a whole line", [] { PutLine("ab\r\n", 4); }, {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
