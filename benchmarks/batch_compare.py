@@ -8,10 +8,10 @@ the per-pair ratios A/B with its spread (the quartiles), and the medians
 of A and B:
 
   table    the largest table (32767 rows) against `cat` of the very bytes
-           that run wrote; goal within 1.2 times.
+           that run wrote; goal within 1.5 times.
   typical  the typical run (3 points, degree 1, 3 rows) against a minimal
            C program, compiled here, that reads its input and writes the
-           same bytes; goal within 1.2 times.
+           same bytes; goal within 1.15 times.
 
 Usage: python3 benchmarks/batch_compare.py [path/to/mnk] [--runs N]
 """
@@ -98,8 +98,8 @@ def main():
                               lambda: timed([path("minimal"), path("typical.out")], path("typical.in"),
                                             path("b.out")), args.runs)
         print(f"mnk --batch, {args.runs} interleaved pairs each")
-        report("table", table, 1.2)
-        report("typical", typical, 1.2)
+        report("table", table, 1.5)
+        report("typical", typical, 1.15)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -11,14 +11,15 @@ of the pairs with their quartiles:
   table     the whole run with the largest table (32767 rows: bounds 0 32766,
             step 1, answers typed ahead), against `cat` pushing the very
             bytes that run wrote through a raw pseudo-terminal (the limit);
-            goal within 1.15 times. Beside them, as the best achievable, a C
+            goal within 1.10 times. Beside them, as the best achievable, a C
             program (compiled here) that fits and tabulates with the same
             extended arithmetic and Real48 stores, formats with integers and
-            writes the same bytes in large writes.
+            writes the same bytes in large writes; goal within 1.10 times
+            of it too.
   typical   a typical run (3 points, degree 1, a 3-row table, answers typed
             ahead) from its start to its end, against a minimal C program
             (compiled here) that opens /dev/tty and writes the same bytes in
-            one write; goal within 1.15 times, and a peak memory within 1.6
+            one write; goal within 1.15 times, and a peak memory within 1.4
             times that program's.
   peers     the same fit and table with Python and NumPy (polyfit, polyval,
             %10.4f) and with GNU Octave, where they are installed.
@@ -438,9 +439,9 @@ def main():
         print(f"  mnk              {spread(mnk)}")
         print(f"  cat, same bytes  {spread(cat)}")
         print(f"  best achievable  {spread(best)}" + ("" if same else "   (its bytes differ!)"))
-        print(f"  ratio mnk / cat  {ratio(mnk, cat, 1.15)}")
+        print(f"  ratio mnk / cat  {ratio(mnk, cat, 1.10)}")
         print(f"  ratio best / cat {ratio(best, cat)}")
-        print(f"  ratio mnk / best {ratio(mnk, best)}\n")
+        print(f"  ratio mnk / best {ratio(mnk, best, 1.10)}\n")
 
         (typical, minimal), written, (peak, minimal_peak) = measure_typical(binary, env, work, pairs)
         print(f"typical run: 3 points, degree 1, 3 rows ({written} bytes to the terminal)")
@@ -448,7 +449,7 @@ def main():
         print(f"  minimal C        {spread(minimal)}")
         print(f"  ratio            {ratio(typical, minimal, 1.15)}")
         print(f"  peak memory: mnk {kib(peak)}, minimal C {kib(minimal_peak)}" +
-              (f", ratio {peak / minimal_peak:.2f} (goal <= 1.60)" if peak and minimal_peak else ""))
+              (f", ratio {peak / minimal_peak:.2f} (goal <= 1.40)" if peak and minimal_peak else ""))
         print()
 
         if args.no_peers:
