@@ -294,16 +294,22 @@ BENCHMARK_CAPTURE(BM_Strtold, random, RandomTokens);
 BENCHMARK_CAPTURE(BM_ParseReal, typical, TypicalTokens);
 BENCHMARK_CAPTURE(BM_Strtold, typical, TypicalTokens);
 
-// One row of the table as the program computes it, without the console:
-// x and the polynomial's value written with width 10 and 4 decimals, then
-// the next x. The degree is the argument; the coefficients are of moderate
-// size, so that the values stay in the range a table shows.
-void BM_TableRow(benchmark::State& state) {
-  InitArithmetic();
-  int16_t degree = static_cast<int16_t>(state.range(0));
+// Coefficients of moderate size for a polynomial of `degree`, so that the
+// values stay in the range a table shows.
+RealVector ModerateCoefficients(int16_t degree) {
   RealVector coeffs{};
   for (int i = 0; i <= degree; i++)
     coeffs[i] = ExtendedToReal48(ExtOf(1.5L / (long double)(i + 1)));
+  return coeffs;
+}
+
+// One row of the table as the program computes it, without the console:
+// x and the polynomial's value written with width 10 and 4 decimals, then
+// the next x. The degree is the argument.
+void BM_TableRow(benchmark::State& state) {
+  InitArithmetic();
+  int16_t degree = static_cast<int16_t>(state.range(0));
+  RealVector coeffs = ModerateCoefficients(degree);
   Real48 x = ExtendedToReal48(ExtOf(-3.0L)), step = ExtendedToReal48(ExtOf(0.001L));
   char out[2 * (FormatRealMax + Width)];
   for (auto _ : state) {
@@ -323,9 +329,7 @@ BENCHMARK(BM_TableRow)->Arg(2)->Arg(8);
 void BM_TableBlock(benchmark::State& state) {
   InitArithmetic();
   int16_t degree = static_cast<int16_t>(state.range(0));
-  RealVector coeffs{};
-  for (int i = 0; i <= degree; i++)
-    coeffs[i] = ExtendedToReal48(ExtOf(1.5L / (long double)(i + 1)));
+  RealVector coeffs = ModerateCoefficients(degree);
   const Real48 start = ExtendedToReal48(ExtOf(-3.0L)), step = ExtendedToReal48(ExtOf(0.001L));
   Real48 x = start;
   static TableBlock block;

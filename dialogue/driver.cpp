@@ -141,14 +141,15 @@ void WriteCheckedRows(int count) {
 // hand-overs to the screen. Making a text changes nothing else.
 constexpr size_t LineRoom = 2 * (FormatRealMax + 16) + 2;
 
-struct BlockTexts {
-  char x[TableBlockRows][FormatRealMax];
-  char p[TableBlockRows][FormatRealMax];
-  size_t xLength[TableBlockRows];
-  size_t pLength[TableBlockRows];
-  char line[TableBlockRows][LineRoom];
-  size_t lineLength[TableBlockRows];
+// A row's texts and its line side by side, so that a short table touches
+// few pages.
+struct RowTexts {
+  char x[FormatRealMax];
+  char p[FormatRealMax];
+  char line[LineRoom];
+  uint8_t xLength, pLength, lineLength;
 };
+static_assert(LineRoom <= 255, "a line's length fits its byte");
 
 // A text right-aligned in the table's width of 10, as PutField places it.
 char* PlaceField(const char* text, size_t length, char* out) {
@@ -161,23 +162,25 @@ char* PlaceField(const char* text, size_t length, char* out) {
   return out + blanks + length;
 }
 
-void FormatBlock(const TableBlock& block, int count, BlockTexts& texts) {
+void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
   for (int i = 0; i < count; i++) {
-    texts.xLength[i] = FormatReal48(block.x[i], 4, texts.x[i]);
-    texts.pLength[i] = FormatReal48(block.p[i], 4, texts.p[i]);
-    char* end = PlaceField(texts.x[i], texts.xLength[i], texts.line[i]);
-    end = PlaceField(texts.p[i], texts.pLength[i], end);
+    RowTexts& row = rows[i];
+    row.xLength = uint8_t(FormatReal48(block.x[i], 4, row.x));
+    row.pLength = uint8_t(FormatReal48(block.p[i], 4, row.p));
+    char* end = PlaceField(row.x, row.xLength, row.line);
+    end = PlaceField(row.p, row.pLength, end);
     std::memcpy(end, "\r\n", 2);
-    texts.lineLength[i] = size_t(end + 2 - texts.line[i]);
+    row.lineLength = uint8_t(end + 2 - row.line);
   }
 }
 
 // The table file gets each row whole before the screen's line end, where
 // a pending break stops the run.
-void WriteBlockRows(int count, const BlockTexts& texts) {
+void WriteBlockRows(int count, const RowTexts* rows) {
   for (int i = 0; i < count; i++) {
-    if (TableExportOn()) ExportRow(texts.x[i], texts.xLength[i], texts.p[i], texts.pLength[i]);
-    PutLine(texts.line[i], texts.lineLength[i]);
+    const RowTexts& row = rows[i];
+    if (TableExportOn()) ExportRow(row.x, row.xLength, row.p, row.pLength);
+    PutLine(row.line, row.lineLength);
     CheckIoError();
   }
 }
@@ -191,7 +194,7 @@ void WriteTable() {
                    ExtendedFromUint64(1)));
   xCur = xLow;
   static TableBlock block;
-  static BlockTexts texts;
+  static RowTexts texts[TableBlockRows];
   for (int row = 1; row <= rowCount;) {
     int count = std::min(rowCount - row + 1, TableBlockRows);
     row += count;

@@ -36,6 +36,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/numbers/powers_of_ten.h"
 #include "runtime/numbers/real48.h"
 
@@ -338,11 +342,40 @@ size_t FixedFromNumber(uint64_t n, int k, bool negative, int decimals, char* out
 //     and R' = R.
 constexpr unsigned FourDecimalsExponentLimit = Real48Bias + 42;  // |v| < 2^43
 
-// Eight ASCII digits of x < 10^8, leading zeros included, the first in the
-// lowest byte: two halves of four digits in 32-bit lanes, each split into
-// pairs in 16-bit lanes and each pair into digits in bytes, a division by a
-// constant per step for all lanes at once (x * 10486 >> 20 is x / 100 and
-// x * 103 >> 10 is x / 10 in the ranges they meet; no lane overflows).
+// The sixteen ASCII digits of high * 10^8 + low (each below 10^8), leading
+// zeros included, as two words of eight, the first digit in the lowest
+// byte: each half split into halves of four digits in 32-bit lanes, each of
+// those into pairs in 16-bit lanes and each pair into digits in bytes, a
+// division by a constant per step for all lanes at once.
+struct SixteenDigitText {
+  uint64_t high, low;
+};
+
+#if defined(__SSE2__)
+// Every x86-64 has SSE2: the two words go through the steps side by side,
+// in the halves of one register, by the products the vector unit has:
+// x / 10^4 = x * 0xD1B71759 >> 45 (32 by 32 bits) for x < 10^8, x / 100 =
+// (x * 5243 >> 16) >> 3 and x / 10 = x * 6554 >> 16 (the high halves of
+// 16-bit products) for x < 10^4 and x < 100, each exact in its range; the
+// upper 16 bits of a 32-bit lane meet a zero factor and stay zero.
+SixteenDigitText SixteenDigits(uint64_t high, uint64_t low) {
+  __m128i v = _mm_set_epi64x(int64_t(low), int64_t(high));
+  __m128i q = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(int(0xD1B71759))), 45);
+  __m128i r = _mm_sub_epi64(v, _mm_mul_epu32(q, _mm_set1_epi32(10000)));
+  __m128i halves = _mm_or_si128(q, _mm_slli_epi64(r, 32));
+  __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi32(5243)), 3);
+  __m128i below = _mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi32(100)));
+  __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(below, 16));
+  __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  __m128i ones = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  __m128i digits = _mm_add_epi8(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+  return {uint64_t(_mm_cvtsi128_si64(digits)),
+          uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)))};
+}
+#else
+// Elsewhere in the lanes of a 64-bit word, one word at a time: x * 10486 >>
+// 20 is x / 100 and x * 103 >> 10 is x / 10 in the ranges they meet, and no
+// lane overflows.
 uint64_t EightDigits(uint64_t x) {
   uint64_t halves = x / 10000 | (x % 10000) << 32;
   uint64_t high = (halves * 10486 >> 20) & 0x0000007F0000007F;
@@ -350,6 +383,11 @@ uint64_t EightDigits(uint64_t x) {
   uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
   return ((pairs - 10 * tens) << 8) + tens + 0x3030303030303030;
 }
+
+SixteenDigitText SixteenDigits(uint64_t high, uint64_t low) {
+  return {EightDigits(high), EightDigits(low)};
+}
+#endif
 
 // R of the comment above for a nonzero exponent byte below the limit.
 uint64_t TenThousandths(uint64_t raw, unsigned exponent) {
@@ -367,12 +405,14 @@ constexpr uint64_t FourDecimalsDigitLimit = 10000000000000000;
 // R < 10^16 as text, after blanks up to `width` (at most FieldBlanks). No
 // branch on the length: the leading zeros are shifted out of the digits,
 // and the pieces are stored at fixed sizes, overlapping. The last eight
-// digits (four whole, four decimals) and the ones before them are made
-// independently of each other.
+// digits (four whole, four decimals) and the eight before them are made
+// side by side, by SixteenDigits.
 constexpr int FieldBlanks = 16;
 
 size_t FourDecimals(uint64_t r, bool negative, int width, char* out) {
-  uint64_t high = r / 100000000, low = EightDigits(r - high * 100000000);
+  uint64_t high = r / 100000000;
+  SixteenDigitText digits = SixteenDigits(high, r - high * 100000000);
+  uint64_t low = digits.low;
   int length = DecimalLength(r);
   int whole = length > 5 ? length - 4 : 1;
   int blanks = width - (negative + whole + 5);
@@ -381,12 +421,12 @@ size_t FourDecimals(uint64_t r, bool negative, int width, char* out) {
   *p = '-';
   p += negative;
   if (high != 0) {
-    uint64_t first = EightDigits(high) >> 8 * (16 - length);
+    uint64_t first = digits.high >> 8 * (16 - length);
     std::memcpy(p, &first, 8);
     std::memcpy(p + length - 8, &low, 4);
   } else {
-    uint32_t digits = uint32_t(low) >> 8 * (4 - whole);
-    std::memcpy(p, &digits, 4);
+    uint32_t units = uint32_t(low) >> 8 * (4 - whole);
+    std::memcpy(p, &units, 4);
   }
   p += whole;
   uint64_t decimals = '.' | (low >> 32) << 8;
