@@ -139,7 +139,8 @@ void WriteCheckedRows(int count) {
 // A block's rows, made ahead as texts and whole lines: independent of each
 // other, they are made faster in one loop than one at a time between the
 // hand-overs to the screen. Making a text changes nothing else.
-constexpr size_t LineRoom = 2 * (FormatRealMax + 16) + 2;
+// Two items of a width of 10 with the room their stores take, and CR LF.
+constexpr size_t LineRoom = 2 * (FormatRealMax + FieldBlanks + FieldText) + 2;
 
 // A row's texts and its line side by side, so that a short table touches
 // few pages.
@@ -149,26 +150,15 @@ struct RowTexts {
   char line[LineRoom];
   uint8_t xLength, pLength, lineLength;
 };
-static_assert(LineRoom <= 255, "a line's length fits its byte");
-
-// A text right-aligned in the table's width of 10, as PutField places it.
-char* PlaceField(const char* text, size_t length, char* out) {
-  size_t blanks = length < 10 ? 10 - length : 0;
-  std::memset(out, ' ', 16);
-  if (length <= 16)
-    std::memcpy(out + blanks, text, 16);
-  else
-    std::memcpy(out + blanks, text, length);
-  return out + blanks + length;
-}
+static_assert(2 * FormatRealMax + 2 <= 255, "a line's length fits its byte");
 
 void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
   for (int i = 0; i < count; i++) {
     RowTexts& row = rows[i];
     row.xLength = uint8_t(FormatReal48(block.x[i], 4, row.x));
     row.pLength = uint8_t(FormatReal48(block.p[i], 4, row.p));
-    char* end = PlaceField(row.x, row.xLength, row.line);
-    end = PlaceField(row.p, row.pLength, end);
+    char* end = PlaceField(row.x, row.xLength, 10, row.line);
+    end = PlaceField(row.p, row.pLength, 10, end);
     std::memcpy(end, "\r\n", 2);
     row.lineLength = uint8_t(end + 2 - row.line);
   }

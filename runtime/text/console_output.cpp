@@ -14,7 +14,6 @@ namespace mnk::text {
 
 namespace {
 // Past the capacity, room for the fixed-size stores of a field.
-constexpr size_t FieldBlanks = 16, FieldText = 32;
 static_assert(Real48FieldRoom <= FieldBlanks + FieldText);
 uint8_t stream[ConsoleOutputCapacity + FieldBlanks + FieldText];
 size_t streamLength = 0;
@@ -73,17 +72,28 @@ void PutInteger(int32_t value, int16_t width) {
   Append(text, length);
 }
 
+char* PlaceField(const char* text, size_t length, int16_t width, char* out) {
+  size_t blanks = long(width) > long(length) ? size_t(width) - length : 0;
+  // The usual field is placed with two stores of fixed size; the bytes past
+  // it are scratch.
+  if (blanks <= FieldBlanks && length <= FieldText) {
+    std::memset(out, ' ', FieldBlanks);
+    std::memcpy(out + blanks, text, FieldText);
+  } else {
+    std::memset(out, ' ', blanks);
+    std::memcpy(out + blanks, text, length);
+  }
+  return out + blanks + length;
+}
+
 void PutField(const char* text, size_t length, int16_t width) {
   if (Silent()) return;
   size_t blanks = long(width) > long(length) ? size_t(width) - length : 0;
-  // A field that fits the stream as it is, the usual one, is placed with
-  // two stores of fixed size; the bytes past it are scratch.
+  // A usual field that fits the stream as it is is placed in it at once.
   if (blanks <= FieldBlanks && length <= FieldText &&
       streamLength + blanks + length <= ConsoleOutputCapacity) {
-    uint8_t* p = stream + streamLength;
-    std::memset(p, ' ', FieldBlanks);
-    std::memcpy(p + blanks, text, FieldText);
-    streamLength += blanks + length;
+    char* p = reinterpret_cast<char*>(stream + streamLength);
+    streamLength = size_t(PlaceField(text, length, width, p) - reinterpret_cast<char*>(stream));
     return;
   }
   AppendBlanks(width, length);

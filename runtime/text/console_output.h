@@ -21,6 +21,12 @@ void PutInteger(int32_t value, int16_t width);
 // readable bytes, whatever its length.
 void PutField(const char* text, size_t length, int16_t width);
 
+// The same item placed at `out`, for a line made ahead (PutLine); returns
+// its end. `out` takes stores of fixed size: room for FieldBlanks +
+// FieldText bytes, or for the item itself when it is longer.
+constexpr size_t FieldBlanks = 16, FieldText = 32;
+char* PlaceField(const char* text, size_t length, int16_t width, char* out);
+
 // FormatReal's text of the value, as an item of `width`; nothing while output
 // is silent.
 [[gnu::always_inline]] inline void PutReal(numbers::Ext value, int16_t width, int16_t decimals) {
