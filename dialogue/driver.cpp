@@ -141,6 +141,7 @@ void WriteCheckedRows(int count) {
 // hand-overs to the screen. Making a text changes nothing else.
 // Two items of a width of 10 with the room their stores take, and CR LF.
 constexpr size_t LineRoom = 2 * (FormatRealMax + FieldBlanks + FieldText) + 2;
+static_assert(Real48FieldRoom <= FormatRealMax + FieldBlanks + FieldText);
 
 // A row's texts and its line side by side, so that a short table touches
 // few pages.
@@ -152,13 +153,21 @@ struct RowTexts {
 };
 static_assert(2 * FormatRealMax + 2 <= 255, "a line's length fits its byte");
 
+// One field of a line made ahead, at `out`; with a table file its text is
+// kept as well, for the row there.
+char* MakeField(Real48 value, bool keepText, char* text, uint8_t& length, char* out) {
+  if (!keepText)
+    if (size_t n = FormatReal48Field(value, 4, 10, out)) return out + n;
+  length = uint8_t(FormatReal48(value, 4, text));
+  return PlaceField(text, length, 10, out);
+}
+
 void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
+  bool keepTexts = TableExportOn();
   for (int i = 0; i < count; i++) {
     RowTexts& row = rows[i];
-    row.xLength = uint8_t(FormatReal48(block.x[i], 4, row.x));
-    row.pLength = uint8_t(FormatReal48(block.p[i], 4, row.p));
-    char* end = PlaceField(row.x, row.xLength, 10, row.line);
-    end = PlaceField(row.p, row.pLength, 10, end);
+    char* end = MakeField(block.x[i], keepTexts, row.x, row.xLength, row.line);
+    end = MakeField(block.p[i], keepTexts, row.p, row.pLength, end);
     std::memcpy(end, "\r\n", 2);
     row.lineLength = uint8_t(end + 2 - row.line);
   }
