@@ -1,6 +1,7 @@
 // Steps of TabulateRows:
 // 1. Chain: x[0..count-1] and the next x, each sum stored at once;
-// 2. Horner: P of each x, as EvalPolynomial evaluates it, two rows at once;
+// 2. Horner: P of each x, as EvalPolynomial evaluates it, two rows at once
+//    from degree 2, else one;
 // 3. Faults: the flags of all those operations, and every store's range,
 //    looked at once.
 #include "core/table_rows.h"

@@ -10,8 +10,9 @@
 // Both give: Ext with + - * / that stop the program on invalid operation,
 // division by zero and overflow; DeferredAdd and DeferredMultiply, whose
 // faults TakeFaults looks at once for many; the masked operations that
-// number reading and writing use (Masked*, RoundToInteger, StoreInteger); BitsOf and
-// FromBits, the one way to build and read a value's fields.
+// number reading and writing use (Masked*, RoundToInteger, StoreInteger);
+// BitsOf (and BitsOfResult for a value just computed) and FromBits, the
+// ways to read and build a value's fields.
 #pragma once
 #include <cstdint>
 

@@ -11,10 +11,37 @@
 //    dividend or an infinite divisor a zero, each with the quotient's sign;
 // 4. Quotient: normalize, divide, round.
 #include "runtime/numbers/soft_round.h"
+#include "runtime/numbers/wide_division.h"
 
 namespace mnk::numbers {
 
 using namespace soft;
+
+namespace {
+// A subnormal's significand moved up to the integer bit, its exponent down.
+void Normalize(Unpacked& x) {
+  int zeros = __builtin_clzll(x.significand);
+  x.significand <<= zeros;
+  x.exponent -= zeros;
+}
+
+// a / b of finite nonzero operands. With both significands normalized into
+// [2^63, 2^64), a / b = (a * 2^127 / b) * 2^-127: the first 128-by-64-bit
+// division gives the high quotient word (a * 2^63 / b < 2^64), the second
+// the low one; the 128 quotient bits (at least 127 significant) and a
+// non-zero remainder as the sticky bit are rounded once, which is the exact
+// quotient rounded.
+ExtendedBits DivideFinite(Unpacked a, Unpacked b, unsigned& flags) {
+  Normalize(a);
+  Normalize(b);
+  uint64_t remainder;
+  uint64_t high = DivideWide(a.significand >> 1, a.significand << 63, b.significand, remainder);
+  uint64_t low = DivideWide(remainder, 0, b.significand, remainder);
+  Uint128 quotient = static_cast<Uint128>(high) << 64 | low;
+  return RoundToFormat(a.negative != b.negative, quotient, a.exponent - b.exponent - 127,
+                       remainder != 0, flags);
+}
+}  // namespace
 
 ExtendedBits SoftDivide(ExtendedBits x, ExtendedBits y, unsigned& flags) {
   Unpacked a = Unpack(x), b = Unpack(y);

@@ -32,11 +32,9 @@ ExtendedBits SoftFromUint64(uint64_t n);
 // lowest): the hidden 1 and the fraction at the top of the significand, the
 // exponent rebiased; a zero exponent byte gives +0.
 inline ExtendedBits SoftWidenReal48(uint64_t raw) {
-  uint64_t exponent = Real48Exponent(raw), sign = raw >> Real48SignPosition;
-  uint64_t fraction = Real48Fraction(raw);
-  if (exponent == 0) return {0, 0};
-  return {IntegerBit | fraction << Real48FractionShift,
-          static_cast<uint16_t>(sign << ExtendedSignPosition | (exponent + Real48ToExtendedBias))};
+  if (Real48Exponent(raw) == 0) return {0, 0};
+  return {IntegerBit | Real48Fraction(raw) << Real48FractionShift,
+          SignAndField(Real48Negative(raw), int(Real48Exponent(raw)) + Real48ToExtendedBias)};
 }
 
 }  // namespace mnk::numbers

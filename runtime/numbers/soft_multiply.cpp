@@ -13,6 +13,15 @@ namespace mnk::numbers {
 
 using namespace soft;
 
+namespace {
+// a * b of finite nonzero operands: the 64 x 64-bit product of the
+// significands is exact in 128 bits, rounded once.
+ExtendedBits MultiplyFinite(const Unpacked& a, const Unpacked& b, unsigned& flags) {
+  Uint128 product = static_cast<Uint128>(a.significand) * b.significand;
+  return RoundToFormat(a.negative != b.negative, product, a.exponent + b.exponent, false, flags);
+}
+}  // namespace
+
 ExtendedBits SoftMultiply(ExtendedBits x, ExtendedBits y, unsigned& flags) {
   Unpacked a = Unpack(x), b = Unpack(y);
   bool negative = a.negative != b.negative;

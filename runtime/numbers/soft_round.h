@@ -1,6 +1,5 @@
-// Shared by the integer operations: the NaN rules, the one rounding of an
-// exact result, and the multiplication and division of finite nonzero
-// operands, which the integer scaling by powers of ten uses as well.
+// Shared by the integer operations: the NaN rules and the one rounding of an
+// exact result.
 //
 // Rounding contract of RoundToFormat: an exact result, given as a 128-bit
 // significand, a power of two and a sticky bit for anything below, is
@@ -22,7 +21,6 @@
 
 #include "runtime/numbers/number_formats.h"
 #include "runtime/numbers/soft_extended.h"
-#include "runtime/numbers/wide_division.h"
 
 namespace mnk::numbers {
 
@@ -103,36 +101,6 @@ constexpr ExtendedBits RoundToFormat(bool negative, Uint128 significand, int sca
   return Signed(negative, {kept, static_cast<uint16_t>(field)});
 }
 
-// a * b of finite nonzero operands: the 64 x 64-bit product of the
-// significands is exact in 128 bits, rounded once.
-constexpr ExtendedBits MultiplyFinite(const Unpacked& a, const Unpacked& b, unsigned& flags) {
-  Uint128 product = static_cast<Uint128>(a.significand) * b.significand;
-  return RoundToFormat(a.negative != b.negative, product, a.exponent + b.exponent, false, flags);
-}
-
-// A subnormal's significand moved up to the integer bit, its exponent down.
-constexpr void Normalize(Unpacked& x) {
-  int zeros = __builtin_clzll(x.significand);
-  x.significand <<= zeros;
-  x.exponent -= zeros;
-}
-
-// a / b of finite nonzero operands. With both significands normalized into
-// [2^63, 2^64), a / b = (a * 2^127 / b) * 2^-127: the first 128-by-64-bit
-// division gives the high quotient word (a * 2^63 / b < 2^64), the second
-// the low one; the 128 quotient bits (at least 127 significant) and a
-// non-zero remainder as the sticky bit are rounded once, which is the exact
-// quotient rounded.
-inline ExtendedBits DivideFinite(Unpacked a, Unpacked b, unsigned& flags) {
-  Normalize(a);
-  Normalize(b);
-  uint64_t remainder;
-  uint64_t high = DivideWide(a.significand >> 1, a.significand << 63, b.significand, remainder);
-  uint64_t low = DivideWide(remainder, 0, b.significand, remainder);
-  Uint128 quotient = static_cast<Uint128>(high) << 64 | low;
-  return RoundToFormat(a.negative != b.negative, quotient, a.exponent - b.exponent - 127,
-                       remainder != 0, flags);
-}
 }  // namespace soft
 
 }  // namespace mnk::numbers
