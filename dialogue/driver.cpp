@@ -136,9 +136,6 @@ void WriteCheckedRows(int count) {
   }
 }
 
-// A block's rows, made ahead as texts and whole lines: independent of each
-// other, they are made faster in one loop than one at a time between the
-// hand-overs to the screen. Making a text changes nothing else.
 // Two items of a width of 10 with the room their stores take, and CR LF.
 constexpr size_t LineRoom = 2 * (FormatRealMax + FieldBlanks + FieldText) + 2;
 static_assert(Real48FieldRoom <= FormatRealMax + FieldBlanks + FieldText);
@@ -162,6 +159,9 @@ char* MakeField(Real48 value, bool keepText, char* text, uint8_t& length, char* 
   return PlaceField(text, length, 10, out);
 }
 
+// A block's rows, made ahead as texts and whole lines: independent of each
+// other, they are made faster in one loop than one at a time between the
+// hand-overs to the screen. Making a text changes nothing else.
 void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
   bool keepTexts = TableExportOn();
   for (int i = 0; i < count; i++) {
@@ -176,9 +176,10 @@ void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
 // The table file gets each row whole before the screen's line end, where
 // a pending break stops the run.
 void WriteBlockRows(int count, const RowTexts* rows) {
+  bool exporting = TableExportOn();
   for (int i = 0; i < count; i++) {
     const RowTexts& row = rows[i];
-    if (TableExportOn()) ExportRow(row.x, row.xLength, row.p, row.pLength);
+    if (exporting) ExportRow(row.x, row.xLength, row.p, row.pLength);
     PutLine(row.line, row.lineLength);
     CheckIoError();
   }

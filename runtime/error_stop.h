@@ -13,7 +13,7 @@ namespace mnk::runtime {
 // layer, a break found by a stream or a disk file, the end of a batch run's
 // input) are given the end sequence, and the disk files the console's
 // flush before a wait (runHooks). The host's start gives the output blocks
-// theirs (runHooks.endIfNoted) with its signal handlers.
+// theirs (runHooks.endIfNoted, runHooks.finalWait) with its signal handlers.
 void InstallErrorStop();
 
 // Called after every statement that opens, reads or writes a text file. The

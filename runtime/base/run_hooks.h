@@ -1,7 +1,9 @@
 // Who ends the run, and what happens before a wait. The text streams, the
-// disk files, the console and the output blocks call these; the end
-// sequence fills them in once, at start-up (InstallErrorStop), so that no
-// dependency points upwards and a reader finds every way out in one place.
+// disk files, the console and the output blocks call these; they are filled
+// in once, at start-up: breakStop, endProgram and beforeWait by the end
+// sequence (InstallErrorStop), endIfNoted and finalWait by the host's start,
+// so that no dependency points upwards and a reader finds every way out in
+// one place.
 // The number library, which links alone, has its own (SetNumberStopHandler).
 #pragma once
 #include <time.h>

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <initializer_list>
 
 #include "runtime/base/run_flags.h"
@@ -68,6 +67,16 @@ const char* SignalName(int signal) {
   constexpr size_t At = sizeof "SIGRTMIN+" - 1;
   name[At + numbers::FormatInteger(signal - SIGRTMIN, name + At)] = '\0';
   return name;
+}
+
+// The end's one final wait, started by the first that needs it: a signal
+// that comes on top of an end has only what is left of it.
+const timespec& EndWaitStart() {
+  if (!endWaitBegun) {
+    clock_gettime(CLOCK_MONOTONIC, &endWaitStart);
+    endWaitBegun = true;
+  }
+  return endWaitStart;
 }
 
 // The end's put-back: the terminal (its queue, its settings, autowrap),
@@ -288,13 +297,5 @@ void EndIfNoted() {
 }
 
 const timespec* FinalWaitAfterInterrupt() { return interrupted ? &EndWaitStart() : nullptr; }
-
-const timespec& EndWaitStart() {
-  if (!endWaitBegun) {
-    clock_gettime(CLOCK_MONOTONIC, &endWaitStart);
-    endWaitBegun = true;
-  }
-  return endWaitStart;
-}
 
 }  // namespace mnk::host

@@ -44,8 +44,9 @@ void WriteBlockAtEnd(text::OutputBlock& block);
 // named by its status when that is not 0.
 void FinishBlocksAtExit(int status);
 
-// Whether the main flow is writing a block now: an ending signal is then
-// only noted, and ends the run once that write is counted.
+// The terminal's queue: an end drains it first, and while the main flow
+// writes it an ending signal is only noted, to end the run once that write
+// is counted.
 void SetQueueBlock(text::OutputBlock& queue);
 
 // Ends the run now if a signal noted an end while a block was written.
@@ -55,9 +56,5 @@ void EndIfNoted();
 // wait. Its start once Ctrl-Break came, null before (the hosts, and the
 // layers below through runHooks.finalWait).
 const timespec* FinalWaitAfterInterrupt();
-
-// The end's one final wait, started by the first that needs it: a signal
-// that comes on top of an end has only what is left of it.
-const timespec& EndWaitStart();
 
 }  // namespace mnk::host

@@ -89,19 +89,19 @@ uint8_t ReadKey() {
   for (;;) {
     while (keyPosition < keyLength) {
       int key = KeyDecoderFeed(decoder, keyBytes[keyPosition++]);
-      if (breakPending) ConsoleBreakStop();
+      if (breakPending) runHooks.breakStop();
       if (key != NoKey) return static_cast<uint8_t>(key);
     }
     int timeout = KeyDecoderWaitsForPause(decoder) ? EscapePauseMs : -1;
     long n = host->read(keyBytes, sizeof keyBytes, timeout);
-    if (n == HostBreak) ConsoleBreakStop();
+    if (n == HostBreak) runHooks.breakStop();
     if (n == HostInputEnded) InputEnded();
     if (n < 0) TerminalGone();
     keyPosition = 0;
     keyLength = static_cast<size_t>(n);
     if (n == 0) {  // the pause came: a lone Esc is a key like any other
       int key = KeyDecoderPause(decoder);
-      if (breakPending) ConsoleBreakStop();
+      if (breakPending) runHooks.breakStop();
       if (key != NoKey) return static_cast<uint8_t>(key);
     }
   }

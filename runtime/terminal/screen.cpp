@@ -138,6 +138,22 @@ long PlainRowText(const Screen& screen, const uint8_t* bytes, size_t count, char
     if (n + 8 == text) return long(text);
   }
 }
+
+// A row that is not plain, or a part of one: byte by byte, runs of plain
+// bytes copied into the cursor row's cells.
+void ScreenWriteRowsByRules(Screen& screen, const uint8_t* bytes, size_t count) {
+  Cells output;
+  for (size_t i = 0; i < count;) {
+    size_t run = CopyPlainRun(screen, bytes + i, count - i, screen.cells + screen.column);
+    if (run == 0) {
+      WriteByte(screen, bytes[i++], output);
+      continue;
+    }
+    screen.column += int(run);
+    if (screen.column > screen.rowEnd) screen.rowEnd = screen.column;
+    i += run;
+  }
+}
 }  // namespace
 
 size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
@@ -186,20 +202,6 @@ void ScreenWriteRows(Screen& screen, const uint8_t* bytes, size_t count) {
   if (text < 0) return ScreenWriteRowsByRules(screen, bytes, count);
   screen.takeRow(bytes, size_t(text), false);
   if (screen.row < screen.rows - 1) screen.row++;
-}
-
-void ScreenWriteRowsByRules(Screen& screen, const uint8_t* bytes, size_t count) {
-  Cells output;
-  for (size_t i = 0; i < count;) {
-    size_t run = CopyPlainRun(screen, bytes + i, count - i, screen.cells + screen.column);
-    if (run == 0) {
-      WriteByte(screen, bytes[i++], output);
-      continue;
-    }
-    screen.column += int(run);
-    if (screen.column > screen.rowEnd) screen.rowEnd = screen.column;
-    i += run;
-  }
 }
 
 void ScreenClearRows(Screen& screen) {

@@ -70,7 +70,6 @@ size_t ScreenClear(Screen& screen, char* out);
 // The same rules on a screen of rows: a row goes to takeRow as the cursor
 // goes down from it (LF, or the wrap after the right column).
 void ScreenWriteRows(Screen& screen, const uint8_t* bytes, size_t count);
-void ScreenWriteRowsByRules(Screen& screen, const uint8_t* bytes, size_t count);
 void ScreenClearRows(Screen& screen);
 
 // The end of a screen of rows: the cursor's row goes to takeRow as the

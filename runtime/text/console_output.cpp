@@ -28,9 +28,13 @@ void WriteOut() {
 }
 
 // Every hand-over to the screen ends with the console's break test.
+void TestBreak() {
+  if (breakPending) runHooks.breakStop();
+}
+
 void WriteOutAndTestBreak() {
   WriteOut();
-  if (breakPending) runHooks.breakStop();
+  TestBreak();
 }
 
 // Whole spans are copied; the stream is written out only when it is full
@@ -89,9 +93,8 @@ char* PlaceField(const char* text, size_t length, int16_t width, char* out) {
 void PutField(const char* text, size_t length, int16_t width) {
   if (Silent()) return;
   size_t blanks = long(width) > long(length) ? size_t(width) - length : 0;
-  // A usual field that fits the stream as it is is placed in it at once.
-  if (blanks <= FieldBlanks && length <= FieldText &&
-      streamLength + blanks + length <= ConsoleOutputCapacity) {
+  // A field that fits the stream as it is is placed in it at once.
+  if (streamLength + blanks + length <= ConsoleOutputCapacity) {
     char* p = reinterpret_cast<char*>(stream + streamLength);
     streamLength = size_t(PlaceField(text, length, width, p) - reinterpret_cast<char*>(stream));
     return;
@@ -127,8 +130,7 @@ void PutLine(const char* bytes, size_t count) {
   if (Silent()) return;
   if (streamLength == 0 && count <= ConsoleOutputCapacity) {
     sink(reinterpret_cast<const uint8_t*>(bytes), count);
-    if (breakPending) runHooks.breakStop();
-    return;
+    return TestBreak();
   }
   Append(bytes, count);
   WriteOutAndTestBreak();
@@ -138,8 +140,6 @@ void EndWriteStatement() {
   if (closed) return;
   WriteOutAndTestBreak();
 }
-
-void ConsoleBreakStop() { runHooks.breakStop(); }
 
 void SetConsoleSink(ConsoleSink newSink) {
   sink = newSink;

@@ -62,10 +62,6 @@ void PutLine(const char* bytes, size_t count);
 // The end of a write statement: the stream is written out.
 void EndWriteStatement();
 
-// What ends the run when the console finds a break pending (after a
-// hand-over of this stream, after a key is taken): runHooks.breakStop.
-void ConsoleBreakStop();
-
 // Where the stream's bytes go: the screen once the console is started.
 using ConsoleSink = void (*)(const uint8_t* bytes, size_t count);
 void SetConsoleSink(ConsoleSink sink);

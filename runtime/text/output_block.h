@@ -5,14 +5,14 @@
 // each one.
 //
 // Why a handler may write it. [0, committed) holds whole records and
-// [0, written) of it is out. Only the main flow places bytes, past
-// `committed`, and publishes them with one release store, so a handler
-// never sees part of a record. What a handler cannot know is how much a
-// write that has just returned took: while the main flow is inside a write
-// (busy), a handler that ends the run only notes the end, and the main flow
-// calls runHooks.endIfNoted as soon as that write is counted. A handler
-// that writes the block marks it busy meanwhile, and counts every byte it
-// wrote. So no byte goes out twice and none of a record still being made.
+// [0, written) of it is out. Only the main flow places bytes (and the table
+// file's own finish, once, at the end), past `committed`, and publishes
+// them with one release store, so a handler never sees part of a record.
+// What a handler cannot know is how much a write that has just returned
+// took: while the main flow is inside a write (busy), a handler that ends
+// the run only notes the end, and the main flow calls runHooks.endIfNoted
+// as soon as that write is counted. A handler that writes the block marks
+// it busy meanwhile, and counts every byte it wrote. So no byte goes out twice and none of a record still being made.
 #pragma once
 #include <sys/types.h>
 #include <time.h>

@@ -3,8 +3,6 @@
 // and at the end.
 #include "tests/fake_host/fake_host.h"
 
-#include <cstring>
-
 #include "runtime/base/run_flags.h"
 #include "runtime/terminal/terminal_sequences.h"
 
@@ -57,8 +55,7 @@ bool Open(TerminalInfo& info, const TerminalCharset&) {
   fakeHost.opened = true;
   fakeHost.restored = false;
   fakeHost.autowrapOff = true;
-  std::memcpy(Space(AutowrapOffLength), AutowrapOffSequence, AutowrapOffLength);
-  Commit(AutowrapOffLength);
+  HostWriteTerminal(FakeTerminalHost, AutowrapOffSequence, AutowrapOffLength);
   return true;
 }
 
@@ -124,8 +121,7 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset&) {
   return true;
 }
 
-void TakeRow(const uint8_t* cells, size_t count, bool cursorRow) {
-  if (cursorRow) fakeHost.batchFinished = true;
+void TakeRow(const uint8_t* cells, size_t count, bool) {
   fakeHost.shown.append(reinterpret_cast<const char*>(cells), count);
   fakeHost.shown += '\n';
 }

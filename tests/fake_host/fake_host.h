@@ -38,10 +38,9 @@ struct FakeHost {
   size_t queued = 0;  // committed, not yet written to the terminal
   int reads = 0;      // waits for the terminal
   bool opened = false;
-  bool autowrapOff = false;    // the program's autowrap-off is in force
-  bool restored = false;       // the terminal's settings were put back
-  bool batch = false;          // the batch host was started
-  bool batchFinished = false;  // and its cursor row handed over at the end
+  bool autowrapOff = false;  // the program's autowrap-off is in force
+  bool restored = false;     // the terminal's settings were put back
+  bool batch = false;        // the batch host was started
 };
 
 extern FakeHost fakeHost;
