@@ -26,7 +26,17 @@ OBJDUMP=aarch64-linux-gnu-objdump tools/check_no_x87.sh build/aarch64/runtime/nu
 
 ctest --preset aarch64 -E "^e2e\."
 
-export MNK_BINARY=$PWD/build/aarch64/mnk-emulated
+# A case that drops root's rights runs the program as an ordinary user, who
+# must reach it, the emulator's link and its wrapper included, wherever the
+# clone sits (a private directory too): they run from a copy beside the
+# build, in a directory anyone may enter.
+reachable=$(mktemp -d)
+trap 'rm -rf "$reachable"' EXIT
+chmod 755 "$reachable"
+cp -a build/aarch64/mnk build/aarch64/emulator "$reachable/"
+sed "s|$PWD/build/aarch64/|$reachable/|g" build/aarch64/mnk-emulated > "$reachable/mnk-emulated"
+chmod 755 "$reachable/mnk-emulated"
+export MNK_BINARY=$reachable/mnk-emulated
 cd tests/e2e
 python3 - <<'PY'
 import re, subprocess, sys
