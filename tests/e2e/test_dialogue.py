@@ -115,7 +115,8 @@ class ErrorStops(unittest.TestCase):
                 self.assertEqual(t.wait_exit(), 205)
                 screen = t.screen()
                 at = next(i for i, r in enumerate(screen) if "Runtime error" in r)
-                self.assertRegex(screen[at], r"^ +%s\.0000Runtime error 205 at " % x)
+                self.assertTrue(screen[at].startswith("%10.4fRuntime error 205 at " % float(x)),
+                                screen[at])
                 previous = float(x) - float(step)
                 self.assertTrue(screen[at - 1].startswith("%10.4f" % previous), screen[at - 1])
                 stops.append(screen[at][10:])
