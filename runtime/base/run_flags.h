@@ -7,13 +7,19 @@
 
 namespace mnk::base {
 
+// A flag that a signal handler sets and the main flow reads (or the other
+// way round). Only loads and stores are done on it, and it must be
+// lock-free to be touched from a handler: an int is that on every target,
+// where a bool is not (sub-word atomics go through a library on some).
+using SignalFlag = std::atomic<int>;
+static_assert(SignalFlag::is_always_lock_free, "a signal handler sets it");
+
 // The pending input/output error, 0 for none. Text-file operations do nothing
 // while it is set; CheckIoError turns it into the error stop.
 inline uint16_t pendingIoError = 0;
 
 // Set asynchronously by the interrupt key; tested by the console after every
 // flush of its output and every key it takes.
-inline std::atomic<bool> breakPending{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "breakPending is set from a signal handler");
+inline SignalFlag breakPending{0};
 
 }  // namespace mnk::base

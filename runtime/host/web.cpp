@@ -20,7 +20,7 @@ using namespace mnk::terminal;
 // at `interruptFlag` by the function it is given and wakes a wait; that
 // byte is not a key.
 EM_JS(int, PageOpen, (volatile void* interruptFlag),
-      { return Module.mnkHost.open(function() { HEAPU8[interruptFlag] = 1; }); });
+      { return Module.mnkHost.open(function() { HEAP32[interruptFlag >> 2] = 1; }); });
 EM_JS(void, PageWrite, (const char* bytes, size_t count),
       { Module.mnkHost.write(HEAPU8.slice(bytes, bytes + count)); });
 EM_JS(int, PageTakeKeys, (uint8_t * buffer, size_t capacity),

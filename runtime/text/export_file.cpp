@@ -40,7 +40,7 @@ size_t lineLength = 0;  // the line being made, after the committed ones
 // it at the end; until then the old file stays as it was.
 bool replacing = false;
 std::string finalPath, temporaryPath;
-std::atomic<bool> begun{false};  // a line was committed
+SignalFlag begun{0};  // a line was committed
 // Open, then finishing (the end line committed), then done (closed, renamed).
 enum State : int { Open, Finishing, Done };
 std::atomic<int> state{Open};

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "runtime/base/run_flags.h"
+
 namespace mnk::text {
 
 // The end (a break request, an ending signal, Ctrl-Break) lets each
@@ -34,7 +36,7 @@ struct OutputBlock {
   int fd = -1;
   std::atomic<size_t> committed{0};
   std::atomic<size_t> written{0};
-  std::atomic<bool> busy{false};
+  base::SignalFlag busy{0};
   // What an end by a signal does with the block instead of draining it
   // (the table file also writes its end line and takes its place); cause
   // names the signal. Async-signal-safe.
@@ -42,8 +44,7 @@ struct OutputBlock {
   // A file whose writes meet the file-size limit: SIGXFSZ raised by them
   // is the write's EFBIG, not an ending signal.
   bool sizeLimitFails = false;
-  static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-                "a signal handler reads them");
+  static_assert(std::atomic<size_t>::is_always_lock_free, "a signal handler reads them");
 };
 
 // The storage and the descriptor; the block holds nothing yet.
