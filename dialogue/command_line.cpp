@@ -1,7 +1,5 @@
 #include "dialogue/command_line.h"
 
-#include <getopt.h>
-
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -18,17 +16,22 @@ using namespace mnk::terminal;
 namespace mnk::dialogue {
 
 namespace {
-constexpr int HelpOption = 'h';
-constexpr int VersionOption = 256;
-constexpr int BatchOption = 257;
-constexpr int TableOption = 258;
+enum class Action { Help, Version, Batch, Table };
 
-constexpr option LongOptions[] = {
-    {"help", no_argument, nullptr, HelpOption},
-    {"version", no_argument, nullptr, VersionOption},
-    {"batch", no_argument, nullptr, BatchOption},
-    {"table", required_argument, nullptr, TableOption},
-    {nullptr, 0, nullptr, 0},
+// Every option: its long name, its letter (0 for none; a letter takes no
+// argument), whether it takes an argument.
+struct OptionSpec {
+  const char* name;
+  char letter;
+  Action action;
+  bool takesArgument;
+};
+
+constexpr OptionSpec Options[] = {
+    {"help", 'h', Action::Help, false},
+    {"version", 0, Action::Version, false},
+    {"batch", 0, Action::Batch, false},
+    {"table", 0, Action::Table, true},
 };
 
 constexpr char Usage[] =
@@ -75,55 +78,99 @@ void WriteOut(const std::string& text) { HostWriteStandardOutput(text.data(), te
   HostExit(1);
 }
 
-bool IsLong(const char* written) { return written && std::strncmp(written, "--", 2) == 0; }
-
-// The option as the user wrote it, for the message: the long word up to
-// any "=", or the short letter.
-std::string OptionText(int code, const char* written) {
-  if (!IsLong(written)) return "-" + ShownName(std::string(1, char(code)));
-  std::string_view text = written;
-  return ShownName(text.substr(0, text.find('=')));
+// A long option as the user wrote it, for a message: the word up to any "=".
+std::string OptionText(std::string_view written) {
+  return ShownName(written.substr(0, written.find('=')));
 }
 
-// getopt names a long option it knows in optopt (its code, 'h' for
-// --help), and leaves it 0 for one it does not.
-[[noreturn]] void RejectOption(int result, const char* written) {
-  std::string option = OptionText(optopt, written);
-  if (result == ':') BadCommandLine("option '" + option + "' needs an argument");
-  if (IsLong(written) && optopt != 0) BadCommandLine("option '" + option + "' takes no argument");
-  BadCommandLine("unknown option '" + option + "'");
+// The long option a name gives in full, or else the one it begins; null
+// for a name no option has, and for one that begins several.
+const OptionSpec* FindLong(std::string_view name) {
+  for (const OptionSpec& spec : Options)
+    if (name == spec.name) return &spec;
+  const OptionSpec* found = nullptr;
+  for (const OptionSpec& spec : Options) {
+    if (!std::string_view(spec.name).starts_with(name)) continue;
+    if (found) return nullptr;
+    found = &spec;
+  }
+  return found;
 }
 
-// Takes one option's effect; returns false for a result getopt rejected.
-bool TakeOption(int result, RunOptions& options) {
-  switch (result) {
-    case HelpOption: WriteOut(Usage); HostExit(StatusAfterStandardOutput(0));
-    case VersionOption:
+const OptionSpec* FindLetter(char letter) {
+  for (const OptionSpec& spec : Options)
+    if (spec.letter == letter) return &spec;
+  return nullptr;
+}
+
+void TakeAction(Action action, const char* argument, RunOptions& options) {
+  switch (action) {
+    case Action::Help: WriteOut(Usage); HostExit(StatusAfterStandardOutput(0));
+    case Action::Version:
       WriteOut(std::string(VersionLine()) + "\n");
       HostExit(StatusAfterStandardOutput(0));
-    case BatchOption: options.batch = true; return true;
-    case TableOption: options.tableFile = optarg; return true;
+    case Action::Batch: options.batch = true; return;
+    case Action::Table: options.tableFile = argument; return;
   }
-  return false;
+}
+
+// argv[at] is "--NAME" or "--NAME=ARGUMENT"; an option that takes an
+// argument and has no "=" takes the next word, whatever it is. Returns the
+// index of the last word taken.
+int TakeLongOption(int argc, char** argv, int at, RunOptions& options) {
+  std::string_view word = argv[at];
+  size_t equals = word.find('=');
+  const OptionSpec* spec = FindLong(word.substr(0, equals).substr(2));
+  if (!spec) BadCommandLine("unknown option '" + OptionText(word) + "'");
+  const char* argument = nullptr;
+  if (equals != word.npos) {
+    if (!spec->takesArgument) BadCommandLine("option '" + OptionText(word) + "' takes no argument");
+    argument = argv[at] + equals + 1;
+  } else if (spec->takesArgument) {
+    if (at + 1 == argc) BadCommandLine("option '" + OptionText(word) + "' needs an argument");
+    argument = argv[++at];
+  }
+  TakeAction(spec->action, argument, options);
+  return at;
+}
+
+// A word of letters after one "-" ("-hh"), each taken in turn.
+void TakeLetters(const char* word, RunOptions& options) {
+  for (const char* letter = word + 1; *letter; letter++) {
+    const OptionSpec* spec = FindLetter(*letter);
+    if (!spec) BadCommandLine("unknown option '-" + ShownName(std::string_view(letter, 1)) + "'");
+    TakeAction(spec->action, nullptr, options);
+  }
 }
 }  // namespace
 
 const char* VersionLine() { return "mnk " MNK_VERSION; }
 
+// As getopt_long reads it by default: the options are taken in order
+// wherever they stand among the operands, up to "--", and only then is a
+// second operand a fault; "-" alone is an operand. POSIXLY_CORRECT, which
+// would end the options at the first operand, is not looked at: a command
+// line means one thing whatever the environment.
 RunOptions ParseCommandLine(int argc, char** argv) {
   RunOptions options;
-  opterr = 0;  // the messages are the program's own
-  for (;;) {
-    int before = optind;
-    int result = getopt_long(argc, argv, ":h", LongOptions, nullptr);
-    if (result == -1) break;
-    // A rejected word is the one just passed (a short option in a bundle
-    // stays in place, optopt names it).
-    const char* written = optind > before ? argv[optind - 1] : argv[before];
-    if (!TakeOption(result, options)) RejectOption(result, written);
+  const char* secondOperand = nullptr;
+  bool optionsEnded = false;
+  for (int at = 1; at < argc; at++) {
+    const char* word = argv[at];
+    if (optionsEnded || word[0] != '-' || word[1] == 0) {
+      if (!options.dataFile)
+        options.dataFile = word;
+      else if (!secondOperand)
+        secondOperand = word;
+    } else if (std::strcmp(word, "--") == 0) {
+      optionsEnded = true;
+    } else if (word[1] == '-') {
+      at = TakeLongOption(argc, argv, at, options);
+    } else {
+      TakeLetters(word, options);
+    }
   }
-  if (optind < argc) options.dataFile = argv[optind++];
-  if (optind < argc) BadCommandLine("more than one data file: '" + ShownName(argv[optind]) + "'");
+  if (secondOperand) BadCommandLine("more than one data file: '" + ShownName(secondOperand) + "'");
   return options;
 }
 

@@ -10,9 +10,10 @@ struct RunOptions {
   const char* tableFile = nullptr;  // --table FILE: the table also goes there
 };
 
-// Parses argv with getopt_long. --help and --version write their text and
-// end the process with status 0; a bad command line writes one line on
-// standard error and ends it with status 1. Nothing else is touched.
+// Parses argv as getopt_long does by default, with the program's own
+// messages. --help and --version write their text and end the process with
+// status 0; a bad command line writes one line on standard error and ends
+// it with status 1. Nothing else is touched.
 RunOptions ParseCommandLine(int argc, char** argv);
 
 // "mnk X.Y.Z", the build's version.
