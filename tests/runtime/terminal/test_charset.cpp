@@ -24,10 +24,27 @@ std::unique_ptr<TerminalCharset> Built(const char* codeset) {
   BuildTerminalCharset(codeset, *charset);
   return charset;
 }
+
+// Whether the system's converter takes the set both ways. A C library
+// without its conversion modules (a cross sysroot's, under an emulator) has
+// none for these sets, and then there is nothing to compare with.
+bool SystemConverts(const char* codeset) {
+  iconv_t to = iconv_open(codeset, "UTF-8");
+  iconv_t from = iconv_open("UTF-32BE", codeset);
+  if (to != iconv_t(-1)) iconv_close(to);
+  if (from != iconv_t(-1)) iconv_close(from);
+  return to != iconv_t(-1) && from != iconv_t(-1);
+}
+
+std::string NoConverter(const char* codeset) {
+  return std::string("the system's iconv has no converter for ") + codeset +
+         " (no conversion modules in this C library): nothing to compare with";
+}
 }  // namespace
 
 // The system's own converter is an independent reading of the code page.
 TEST(CharsetTable, AgreesWithTheSystemConverterFrom20ToFF) {
+  if (!SystemConverts("CP866")) GTEST_SKIP() << NoConverter("CP866");
   iconv_t cd = iconv_open("UTF-32BE", "CP866");
   ASSERT_NE(cd, iconv_t(-1));
   for (int byte = 0x20; byte <= 0xFF; byte++) {
@@ -103,6 +120,7 @@ TEST(CharsetTerminal, Koi8rGlyphsAndKeys) {
 // converter gives, every glyph and every key.
 TEST(CharsetTerminal, OwnTablesAgreeWithTheSystemConverter) {
   for (const char* name : {"KOI8-R", "koi8-r", "IBM866", "CP866", "cp866", "KOI8R", "CP-866"}) {
+    if (!SystemConverts(name)) GTEST_SKIP() << NoConverter(name);
     auto own = Built(name);
     auto converted = std::make_unique<TerminalCharset>();
     BuildTerminalCharsetThroughIconv(name, *converted);
