@@ -119,8 +119,9 @@ TEST(CharsetTerminal, Koi8rGlyphsAndKeys) {
 // The sets served from the program's own tables give what the system's
 // converter gives, every glyph and every key.
 TEST(CharsetTerminal, OwnTablesAgreeWithTheSystemConverter) {
+  for (const char* set : {"KOI8-R", "CP866"})
+    if (!SystemConverts(set)) GTEST_SKIP() << NoConverter(set);
   for (const char* name : {"KOI8-R", "koi8-r", "IBM866", "CP866", "cp866", "KOI8R", "CP-866"}) {
-    if (!SystemConverts(name)) GTEST_SKIP() << NoConverter(name);
     auto own = Built(name);
     auto converted = std::make_unique<TerminalCharset>();
     BuildTerminalCharsetThroughIconv(name, *converted);
