@@ -1,6 +1,8 @@
 #include "runtime/text/export_file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
 #include "runtime/base/system.h"
-#include "runtime/numbers/format_number.h"
 
 using namespace mnk::base;
 
@@ -29,6 +30,13 @@ constexpr size_t WriteAt = 64 * 1024;
 char storage[WriteAt + 2 * ExportLineMax];
 OutputBlock block;
 size_t lineLength = 0;  // the line being made, after the committed ones
+ExportEndLine endLine = nullptr;
+
+// Which lines are rows, by their number (lines counts those committed): a
+// bit for each of the last lines, as many as the block can hold, so that a
+// write the file refused tells the rows it kept.
+std::bitset<sizeof storage> rowLines;
+long lines = 0;
 
 // A regular file is written as a temporary file beside it and renamed over
 // it at the end; until then the old file stays as it was.
@@ -97,7 +105,8 @@ int OpenBeside(const char* path, const FileInfo* existing) {
   return fd;
 }
 
-// Async-signal-safe from here on.
+// Async-signal-safe from here to FinishAtSignal, but for RowsIn and Flush
+// (the main flow's).
 
 // The bytes out of the block after its last whole line.
 size_t PartialTail() {
@@ -118,117 +127,31 @@ void CutToWholeLines(size_t tail) {
   system.seek(block.fd, end, SeekFrom::Start);
 }
 
-// The rows among the whole lines in [from, to) of the block's bytes.
-long RowsIn(size_t from, size_t to) {
-  long count = 0;
-  for (size_t i = from; i < to; i++)
-    if ((i == from || block.bytes[i - 1] == '\n') && block.bytes[i] != '#') count++;
-  return count;
+// One more line committed, a row or not.
+void CountLine(bool row) {
+  rowLines[size_t(lines) % rowLines.size()] = row;
+  lines++;
 }
 
-char* AppendText(char* out, const char* text) {
-  while (*text) *out++ = *text++;
-  return out;
-}
-
-// "# end: N rows", or "# stopped after N rows: CAUSE", as the next line.
+// The end line for count rows and cause, as the next line.
 void CommitEndLine(long count, const char* cause) {
   char line[ExportLineMax];
-  char* out = AppendText(line, cause ? "# stopped after " : "# end: ");
-  out += numbers::FormatInteger(int32_t(count), out);
-  out = AppendText(out, " rows");
-  if (cause) {
-    out = AppendText(out, ": ");
-    for (; *cause && out < line + sizeof line - 1; cause++) *out++ = *cause;
-  }
-  *out++ = '\n';
-  size_t length = size_t(out - line);
+  size_t length = endLine(line, count, cause);
   if (BlockRoom(block) < length) return;
   char* space = BlockSpace(block);  // over a line still being made: it is not kept
   for (size_t i = 0; i < length; i++) space[i] = line[i];
   BlockCommit(block, length);
+  CountLine(false);
 }
 
-// start: within the final wait from start (a signal's end); null: the main
-// flow's end, whose writes wait as long as the reader takes (until a break).
-void Finish(const char* cause, const std::timespec* start) {
-  if (block.fd < 0 || state == Done) return;
-  // A signal's end that comes while the main flow finishes completes it.
-  // A file that refused a write and was cut back to its whole lines says
-  // where it stopped and why, if it takes that line.
-  if (state.exchange(Finishing) == Open && begun) {
-    if (firstError == 0)
-      CommitEndLine(rows.load(), cause);
-    else if (replacing)
-      CommitEndLine(keptRows, failure);
-  }
-  if (start)
-    BlockDrain(block, *start);
-  else
-    FlushExportFile(false);
-  if (BlockPending(block) > 0) CutToWholeLines(PartialTail());
-  state = Done;
-  const System& system = CurrentSystem();
-  system.close(block.fd);
-  block.fd = -1;
-  if (!replacing) return;
-  if (begun)
-    system.rename(temporaryPath.c_str(), finalPath.c_str());
-  else
-    system.remove(temporaryPath.c_str());  // no table was made: FILE stays as it was
-}
-
-void FinishAtSignal(const char* cause, const std::timespec& start) { Finish(cause, &start); }
-}  // namespace
-
-int OpenExportFile(const char* path) {
-  constexpr unsigned Flags = OpenCreate | OpenTruncate;
-  const System& system = CurrentSystem();
-  FileInfo info;
-  bool exists = system.status(path, info) == 0;
-  bool regular = exists && info.kind == FileKind::Regular;
-  int fd;
-  if (exists && info.kind == FileKind::Fifo) {
-    fd = OpenWaitingForReader(path, Flags);
-  } else if (int stream = regular ? StandardStreamOf(info) : -1; stream >= 0) {
-    fd = system.duplicate(stream);
-  } else if (!exists || regular) {
-    fd = OpenBeside(path, exists ? &info : nullptr);
-  } else {
-    do {
-      fd = system.openForWriting(path, Flags);
-    } while (fd < 0 && errno == EINTR);
-  }
-  int error = errno;
-  BlockStart(block, storage, sizeof storage, fd);
-  block.finish = FinishAtSignal;
-  block.sizeLimitFails = true;
-  return fd < 0 ? error : 0;
-}
-
-bool ExportFileOpen() { return block.fd >= 0; }
-
-void AppendToExportLine(const char* bytes, size_t count) {
-  assert(lineLength + count <= ExportLineMax);
-  std::memcpy(BlockSpace(block) + lineLength, bytes, count);
-  lineLength += count;
-}
-
-void CommitExportLine() {
-  if (firstError != 0) {  // a file that refused a line gets no later one
-    lineLength = 0;
-    return;
-  }
-  AppendToExportLine("\n", 1);
-  BlockCommit(block, lineLength);
-  begun = true;
-  lineLength = 0;
-  if (BlockHeld(block) >= WriteAt) FlushExportFile(true);
-}
-
-void CommitExportRow() {
-  rows++;
-  CommitExportLine();
+// The rows among the whole lines in [from, to) of the block's bytes, the
+// last lines committed.
+long RowsIn(size_t from, size_t to) {
+  long count = 0;
+  for (long line = lines - long(std::count(block.bytes + from, block.bytes + to, '\n'));
+       line < lines; line++)
+    count += rowLines[size_t(line) % rowLines.size()];
+  return count;
 }
 
 // A reader that stopped keeps a write waiting: Ctrl-Break breaks it off
@@ -236,7 +159,7 @@ void CommitExportRow() {
 // stops for a break), and from then on the file has only the end's final
 // wait. A regular file that refuses a write is cut back to its last whole
 // line.
-void FlushExportFile(bool letBreakIn) {
+void Flush(bool letBreakIn) {
   if (block.fd < 0) return;
   while (BlockPending(block) > 0) {
     if (const std::timespec* start = runHooks.finalWait()) {
@@ -262,6 +185,110 @@ void FlushExportFile(bool letBreakIn) {
     }
   }
 }
+
+// start: within the final wait from start (a signal's end); null: the main
+// flow's end, whose writes wait as long as the reader takes (until a break).
+void Finish(const char* cause, const std::timespec* start) {
+  if (block.fd < 0 || state == Done) return;
+  // A signal's end that comes while the main flow finishes completes it.
+  // A file that refused a write and was cut back to its whole lines says
+  // where it stopped and why, if it takes that line.
+  if (state.exchange(Finishing) == Open && begun) {
+    if (firstError == 0)
+      CommitEndLine(rows.load(), cause);
+    else if (replacing)
+      CommitEndLine(keptRows, failure);
+  }
+  if (start)
+    BlockDrain(block, *start);
+  else
+    Flush(false);
+  if (BlockPending(block) > 0) CutToWholeLines(PartialTail());
+  state = Done;
+  const System& system = CurrentSystem();
+  system.close(block.fd);
+  block.fd = -1;
+  if (!replacing) return;
+  if (begun)
+    system.rename(temporaryPath.c_str(), finalPath.c_str());
+  else
+    system.remove(temporaryPath.c_str());  // no table was made: FILE stays as it was
+}
+
+void FinishAtSignal(const char* cause, const std::timespec& start) { Finish(cause, &start); }
+
+void CommitLine(bool row) {
+  if (firstError != 0) {  // a file that refused a line gets no later one
+    lineLength = 0;
+    return;
+  }
+  AppendToExportLine("\n", 1);
+  BlockCommit(block, lineLength);
+  CountLine(row);
+  begun = true;
+  lineLength = 0;
+  if (BlockHeld(block) >= WriteAt) Flush(true);
+}
+
+// A file opened anew starts from nothing (the tests open many).
+void StartAfresh() {
+  firstError = 0;
+  keptRows = 0;
+  failure[0] = '\0';
+  lineLength = 0;
+  lines = 0;
+  replacing = false;
+  begun = false;
+  state = Open;
+  rows = 0;
+}
+}  // namespace
+
+int OpenExportFile(const char* path, ExportEndLine endLineFormat) {
+  constexpr unsigned Flags = OpenCreate | OpenTruncate;
+  const System& system = CurrentSystem();
+  StartAfresh();
+  FileInfo info;
+  bool exists = system.status(path, info) == 0;
+  bool regular = exists && info.kind == FileKind::Regular;
+  int fd;
+  if (exists && info.kind == FileKind::Fifo) {
+    fd = OpenWaitingForReader(path, Flags);
+  } else if (int stream = regular ? StandardStreamOf(info) : -1; stream >= 0) {
+    fd = system.duplicate(stream);
+  } else if (!exists || regular) {
+    fd = OpenBeside(path, exists ? &info : nullptr);
+  } else {
+    do {
+      fd = system.openForWriting(path, Flags);
+    } while (fd < 0 && errno == EINTR);
+  }
+  int error = errno;
+  BlockStart(block, storage, sizeof storage, fd);
+  endLine = endLineFormat;
+  block.finish = FinishAtSignal;
+  block.sizeLimitFails = true;
+  return fd < 0 ? error : 0;
+}
+
+bool ExportFileOpen() { return block.fd >= 0; }
+
+void AppendToExportLine(const char* bytes, size_t count) {
+  assert(lineLength + count <= ExportLineMax);
+  std::memcpy(BlockSpace(block) + lineLength, bytes, count);
+  lineLength += count;
+}
+
+void CommitExportLine() { CommitLine(false); }
+
+void CommitExportRow() {
+  rows++;
+  CommitLine(true);
+}
+
+void FlushExportFileBeforeWait() { Flush(true); }
+
+void FlushExportFileAtEnd() { Flush(false); }
 
 void FinishExportFile(const char* cause) { Finish(cause, nullptr); }
 
