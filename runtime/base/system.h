@@ -29,7 +29,7 @@ struct FileInfo {
   uint32_t mode;  // the permission bits, 07777
 };
 
-// How openForWriting opens a file, bits of:
+// How openForWriting opens a file (none: an existing file, as it is), bits of:
 constexpr unsigned OpenCreate = 1;       // created if missing, mode 0666 less the umask
 constexpr unsigned OpenTruncate = 2;     // emptied
 constexpr unsigned OpenExclusive = 4;    // with OpenCreate: fails with EEXIST if it exists
