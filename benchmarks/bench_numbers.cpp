@@ -23,6 +23,7 @@
 
 #include "core/least_squares.h"
 #include "core/table_rows.h"
+#include "runtime/base/system.h"
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
@@ -33,6 +34,9 @@ using namespace mnk::text;
 using namespace mnk::core;
 
 namespace {
+// A stop, should one come, counts its location from the program's image.
+const bool systemChosen = (mnk::base::UseSystem(mnk::host::PosixSystem), true);
+
 // The C library's conversions take the x87's long double; either arithmetic
 // hands its values over bit for bit.
 static_assert(sizeof(long double) == 16 && __LDBL_MANT_DIG__ == 64, "x86-64 only");

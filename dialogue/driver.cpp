@@ -15,6 +15,7 @@
 #include "runtime/terminal/host.h"
 #include "runtime/text/console_output.h"
 #include "runtime/text/disk_text.h"
+#include "runtime/text/export_file.h"
 
 using namespace mnk::numbers;
 using namespace mnk::text;
@@ -209,7 +210,7 @@ void WriteTable() {
 }
 
 void WaitForEnter() {
-  FlushTableExport(true);  // the whole table is in its file while the run waits
+  FlushExportFileBeforeWait();  // the whole table is in its file while the run waits
   SetConsoleQuestion({});
   DiscardPendingInput(ConsoleInput);
   SkipToLineEnd(ConsoleInput);
@@ -264,7 +265,7 @@ void OpenTableFile(const char* path) {
 // table file may be standard output itself (/dev/stdout), and the line
 // lands after them, just before the end line.
 void WriteAfterTableRows(const char* bytes, size_t count) {
-  FlushTableExport(false);
+  FlushExportFileAtEnd();
   DefaultEndHooks().writeStandardOutput(bytes, count);
 }
 

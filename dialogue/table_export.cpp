@@ -41,10 +41,29 @@ void AppendShortest(const MaskedReal48& value) {
   char text[ShortestRealMax];
   Append(text, FormatShortestReal48(*value, text));
 }
+
+char* Copy(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+// "# end: N rows", or "# stopped after N rows: CAUSE" (cut to the line's
+// room). Async-signal-safe: an end by a signal writes it from the handler.
+size_t EndLine(char* line, long rows, const char* cause) {
+  char* out = Copy(line, cause ? "# stopped after " : "# end: ");
+  out += FormatInteger(int32_t(rows), out);
+  out = Copy(out, " rows");
+  if (cause) {
+    out = Copy(out, ": ");
+    for (; *cause && out < line + ExportLineMax - 1; cause++) *out++ = *cause;
+  }
+  *out++ = '\n';
+  return size_t(out - line);
+}
 }  // namespace
 
 int OpenTableExport(const char* path) {
-  int error = OpenExportFile(path);
+  int error = OpenExportFile(path, EndLine);
   if (error != 0) return error;
   CurrentHost().writeAtEnd(ExportFileBlock());
   return 0;
@@ -88,8 +107,6 @@ void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength) {
   AppendTrimmed(p, pLength);
   CommitExportRow();
 }
-
-void FlushTableExport(bool letBreakIn) { FlushExportFile(letBreakIn); }
 
 void FinishTableExport(const char* cause) { FinishExportFile(cause); }
 

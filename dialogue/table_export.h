@@ -1,6 +1,9 @@
 // The table for other tools (--table FILE): a "#" header with the columns
 // and the coefficients, then one line per table row, "x TAB p(x)", the texts
-// exactly as the screen shows them without their leading blanks.
+// exactly as the screen shows them without their leading blanks, and the
+// end line. The lines are held in the export file's one block
+// (runtime/text/export_file.h), which goes out when it is full, before the
+// run waits and at the end; an end by a signal writes it too.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +31,6 @@ void ExportCoefficients(int16_t degree, const core::RealVector& coeffs, int16_t 
 
 // One row, from the two texts the screen row is made of.
 void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);
-
-// Writes out the rows held so far. Rows are held in one fixed block and
-// written when it is full, before the run waits, and at the end; an end by
-// a signal writes them too.
-void FlushTableExport(bool letBreakIn);
 
 // The end: the rows out, then the last line, "# end: N rows" (cause null)
 // or "# stopped after N rows: CAUSE", and the file in its place.

@@ -1,13 +1,10 @@
 // Error locations: a code address counted from the start of the program
-// image, so that a failing statement has the same location from run to run
-// whatever the address the image was loaded at.
+// image (the system's imageStart), so that a failing statement has the same
+// location from run to run whatever the address the image was loaded at.
 #pragma once
 #include <cstdint>
 
-#if !defined(__EMSCRIPTEN__)
-// The linker's symbol for the first byte of the program image.
-extern "C" const char __executable_start[];
-#endif
+#include "runtime/base/system.h"
 
 namespace mnk::base {
 
@@ -52,11 +49,11 @@ inline uint32_t CodeLocation(const void*, const char* file = __builtin_FILE(),
 #else
   here = CallerAddress();
 #endif
-  return static_cast<uint32_t>(here - __executable_start);
+  return static_cast<uint32_t>(here - CurrentSystem().imageStart);
 }
 
 inline uint32_t CodeLocation(const void* address) {
-  return static_cast<uint32_t>(static_cast<const char*>(address) - __executable_start);
+  return static_cast<uint32_t>(static_cast<const char*>(address) - CurrentSystem().imageStart);
 }
 #endif
 

@@ -6,9 +6,8 @@
 // one place.
 // The number library, which links alone, has its own (SetNumberStopHandler).
 #pragma once
-#include <time.h>
-
 #include <cstdint>
+#include <ctime>
 
 namespace mnk::base {
 
@@ -27,13 +26,13 @@ struct RunHooks {
   void (*endIfNoted)();
   // Once Ctrl-Break has come: the start of the end's one final wait, null
   // before. A write that would wait takes only what is left of it.
-  const timespec* (*finalWait)();
+  const std::timespec* (*finalWait)();
 };
 
 namespace run_hooks_detail {
 inline void Nothing() {}
 inline void NoStatus(uint16_t) {}
-inline const timespec* NoWait() { return nullptr; }
+inline const std::timespec* NoWait() { return nullptr; }
 }  // namespace run_hooks_detail
 
 inline RunHooks runHooks = {run_hooks_detail::Nothing, run_hooks_detail::NoStatus,

@@ -1,11 +1,11 @@
 #include "runtime/terminal/charset.h"
 
-#include <iconv.h>
-#include <strings.h>
-
 #include <cctype>
 #include <cstring>
 
+#include "runtime/base/system.h"
+
+using namespace mnk::base;
 using namespace mnk::text;
 
 namespace mnk::terminal {
@@ -44,15 +44,22 @@ const char32_t Koi8rUpperHalf[128] = {
 };
 // clang-format on
 
+// Whether a codeset name is `name`, letters in any case.
+bool NameIs(const char* codeset, const char* name) {
+  auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  for (; *codeset && *name; codeset++, name++)
+    if (lower(*codeset) != lower(*name)) return false;
+  return *codeset == *name;
+}
+
 // The upper half of a set served from the program's own table (ASCII
 // below it), or null for a set the system's converter serves. Only the
 // names the locales give are taken, in any case as iconv takes them; any
 // other spelling goes to iconv, which decides what it means. Code page
 // 866's own upper half is its table's.
 const char32_t* OwnUpperHalf(const char* codeset) {
-  if (strcasecmp(codeset, "KOI8-R") == 0) return Koi8rUpperHalf;
-  if (strcasecmp(codeset, "IBM866") == 0 || strcasecmp(codeset, "CP866") == 0)
-    return Cp866ToUnicode + 0x80;
+  if (NameIs(codeset, "KOI8-R")) return Koi8rUpperHalf;
+  if (NameIs(codeset, "IBM866") || NameIs(codeset, "CP866")) return Cp866ToUnicode + 0x80;
   return nullptr;
 }
 // The character a byte shows as: 00 and FF are plain blanks, which every
@@ -64,26 +71,6 @@ char32_t ShownCharacter(int byte) {
 void SetGlyph(TerminalCharset& charset, int byte, const char* bytes, size_t length) {
   charset.glyphLength[byte] = uint8_t(length);
   std::memcpy(charset.glyph[byte], bytes, length);
-}
-
-// One conversion with iconv, from its initial state; false when the
-// character does not convert completely.
-bool Convert(iconv_t cd, const char* in, size_t inLength, char* out, size_t& outLength) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* inPointer = const_cast<char*>(in);
-  char* outPointer = out;
-  size_t outLeft = outLength;
-  size_t result = iconv(cd, &inPointer, &inLength, &outPointer, &outLeft);
-  if (result == size_t(-1)) return false;
-#if defined(__EMSCRIPTEN__)
-  // This converter puts a substitute in for a character the set lacks and
-  // counts it instead of failing: such a glyph is not the character.
-  if (result != 0) return false;
-#endif
-  // A stateful set returns to its initial state here.
-  if (iconv(cd, nullptr, nullptr, &outPointer, &outLeft) == size_t(-1)) return false;
-  outLength = size_t(outPointer - out);
-  return inLength == 0 && outLength > 0;
 }
 
 // A converted glyph is used only if none of its bytes is a terminal
@@ -103,20 +90,20 @@ void BuildGlyphsUtf8(TerminalCharset& charset) {
   }
 }
 
-// One glyph in the terminal's set; toTerminal is UTF-8 to that set, or
-// (iconv_t)-1 for plain ASCII.
-bool ConvertGlyph(iconv_t toTerminal, char32_t shown, char* out, size_t& outLength) {
-  if (toTerminal == iconv_t(-1)) {
+// One glyph in the terminal's set; toTerminal is the system's converter
+// from UTF-8 to that set, or null for plain ASCII.
+bool ConvertGlyph(void* toTerminal, char32_t shown, char* out, size_t& outLength) {
+  if (!toTerminal) {
     out[0] = char(shown);
     outLength = 1;
     return shown < 0x7F;
   }
   char in[4];
-  return Convert(toTerminal, in, EncodeUtf8(shown, in), out, outLength) &&
+  return CurrentSystem().convert(toTerminal, in, EncodeUtf8(shown, in), out, outLength) &&
          PrintableBytes(out, outLength);
 }
 
-void BuildGlyphsConverted(TerminalCharset& charset, iconv_t toTerminal) {
+void BuildGlyphsConverted(TerminalCharset& charset, void* toTerminal) {
   for (int byte = 0; byte < 256; byte++) {
     char out[MaxGlyphBytes];
     size_t outLength = sizeof out;
@@ -127,19 +114,20 @@ void BuildGlyphsConverted(TerminalCharset& charset, iconv_t toTerminal) {
   }
 }
 
-// fromTerminal: the terminal's set to UTF-32BE, or (iconv_t)-1 for ASCII.
-void BuildKeys(TerminalCharset& charset, iconv_t fromTerminal) {
+// fromTerminal: the terminal's set to UTF-32BE, or null for ASCII.
+void BuildKeys(TerminalCharset& charset, void* fromTerminal) {
   for (int byte = 0; byte < 256; byte++) {
     int16_t key = -1;
     if (byte < 0x20 || byte == 0x7F) {
       key = int16_t(byte);
-    } else if (fromTerminal == iconv_t(-1)) {
+    } else if (!fromTerminal) {
       if (byte < 0x7F) key = int16_t(byte);
     } else {
       char in = char(byte);
       unsigned char out[4];
       size_t outLength = sizeof out;
-      if (Convert(fromTerminal, &in, 1, reinterpret_cast<char*>(out), outLength) && outLength == 4)
+      if (CurrentSystem().convert(fromTerminal, &in, 1, reinterpret_cast<char*>(out), outLength) &&
+          outLength == 4)
         key =
             int16_t(Cp866FromUnicode(char32_t(out[0]) << 24 | out[1] << 16 | out[2] << 8 | out[3]));
     }
@@ -173,7 +161,7 @@ void BuildTerminalCharset(const char* codeset, TerminalCharset& charset) {
   charset.utf8 = IsUtf8Codeset(codeset);
   if (charset.utf8) {
     BuildGlyphsUtf8(charset);
-    BuildKeys(charset, iconv_t(-1));  // only the control bytes are used
+    BuildKeys(charset, nullptr);  // only the control bytes are used
     return;
   }
   if (const char32_t* upperHalf = OwnUpperHalf(codeset)) return BuildFromTable(charset, upperHalf);
@@ -182,12 +170,13 @@ void BuildTerminalCharset(const char* codeset, TerminalCharset& charset) {
 
 void BuildTerminalCharsetThroughIconv(const char* codeset, TerminalCharset& charset) {
   charset.utf8 = false;
-  iconv_t toTerminal = iconv_open(codeset, "UTF-8");
-  iconv_t fromTerminal = iconv_open("UTF-32BE", codeset);
+  const System& system = CurrentSystem();
+  void* toTerminal = system.openConverter(codeset, "UTF-8");
+  void* fromTerminal = system.openConverter("UTF-32BE", codeset);
   BuildGlyphsConverted(charset, toTerminal);
   BuildKeys(charset, fromTerminal);
-  if (toTerminal != iconv_t(-1)) iconv_close(toTerminal);
-  if (fromTerminal != iconv_t(-1)) iconv_close(fromTerminal);
+  if (toTerminal) system.closeConverter(toTerminal);
+  if (fromTerminal) system.closeConverter(fromTerminal);
 }
 
 bool ShowsAsciiAsItself(const TerminalCharset& charset) {

@@ -3,8 +3,6 @@
 // editor modules; this file only wires them to the host layer.
 #include "runtime/terminal/console.h"
 
-#include <langinfo.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -12,6 +10,7 @@
 
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
+#include "runtime/base/system.h"
 #include "runtime/terminal/host.h"
 #include "runtime/terminal/key_decoder.h"
 #include "runtime/terminal/line_editor.h"
@@ -168,7 +167,7 @@ void ResetConsole() {
 void StartConsole() {
   ResetConsole();
   setlocale(LC_CTYPE, "");
-  BuildTerminalCharset(nl_langinfo(CODESET), charset);
+  BuildTerminalCharset(CurrentSystem().codeset(), charset);
   if (!host->open(terminal, charset)) NoTerminal(terminal.failure, terminal.openError);
   screen.columns = terminal.columns;
   screen.rows = terminal.rows;

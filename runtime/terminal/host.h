@@ -37,7 +37,7 @@ struct TerminalInfo {
   TerminalFailure failure = TerminalFailure::None;
 };
 
-// What HostRead returns besides a count of bytes.
+// What Host::read returns besides a count of bytes.
 constexpr long HostTimedOut = 0;     // the pause ran out
 constexpr long HostBreak = -1;       // a break arrived; breakPending is set
 constexpr long HostGone = -2;        // the terminal went away

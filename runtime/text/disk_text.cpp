@@ -8,10 +8,6 @@
 // ends the data, so the readers stop there.
 #include "runtime/text/disk_text.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -19,6 +15,7 @@
 
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
+#include "runtime/base/system.h"
 
 using namespace mnk::base;
 
@@ -35,11 +32,11 @@ void TestBreak() {
 }
 
 size_t RefillFromDisk(TextSource& source) {
-  ssize_t count;
+  long count;
   runHooks.beforeWait();  // a pipe or a slow device may keep the read waiting
   TestBreak();
   for (;;) {
-    count = ::read(source.fd, source.buffer, source.bufferSize);
+    count = CurrentSystem().read(source.fd, source.buffer, source.bufferSize);
     if (count >= 0 || errno != EINTR) break;
     TestBreak();  // a signal broke the wait off: was it the interrupt key?
   }
@@ -57,14 +54,15 @@ uint16_t MissingCode(const char* path) {
   size_t slash = directory.find_last_of('/');
   if (slash == std::string::npos) return 2;
   directory.resize(slash == 0 ? 1 : slash);
-  struct stat info;
-  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 3;
+  FileInfo info;
+  if (CurrentSystem().status(directory.c_str(), info) != 0 || info.kind != FileKind::Directory)
+    return 3;
   return 2;
 }
 
 int OpenReadOnly(const char* path) {
   for (;;) {
-    int fd = ::open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    int fd = CurrentSystem().openForReading(path);
     if (fd >= 0 || errno != EINTR) return fd;
     TestBreak();
   }
@@ -95,9 +93,10 @@ uint16_t DosErrorCode(int error, DiskCall call) {
 }
 
 bool SameFile(const char* a, const char* b) {
-  struct stat first, second;
-  return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  const System& system = CurrentSystem();
+  FileInfo first, second;
+  return system.status(a, first) == 0 && system.status(b, second) == 0 &&
+         first.device == second.device && first.inode == second.inode;
 }
 
 void OpenDiskText(TextSource& source, const char* path) {
@@ -110,9 +109,9 @@ void OpenDiskText(TextSource& source, const char* path) {
     return;
   }
   // Linux opens a directory for reading; DOS denied access to it.
-  struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
+  FileInfo info;
+  if (CurrentSystem().statusOf(fd, info) == 0 && info.kind == FileKind::Directory) {
+    CurrentSystem().close(fd);
     pendingIoError = 5;
     return;
   }

@@ -2,11 +2,10 @@
 // matches them, without regard to case.
 #include "runtime/text/drive_c.h"
 
-#include <dirent.h>
-
-#include <cstdlib>
-
+#include "runtime/base/system.h"
 #include "runtime/text/cp866_text.h"
+
+using namespace mnk::base;
 
 namespace mnk::text {
 
@@ -35,26 +34,35 @@ std::string DosNameOf(const char* hostName) {
   if (Utf8ToCp866(hostName, dos)) return dos;
   return hostName;
 }
+
+// The search of the directory: the exact name, else the first that DOS
+// takes for it.
+struct Search {
+  const std::string& exact;
+  std::string_view file;
+  std::string match;
+};
+
+bool Take(void* context, const char* name) {
+  Search& search = *static_cast<Search*>(context);
+  if (name == search.exact) {
+    search.match = search.exact;
+    return false;
+  }
+  if (search.match.empty() && SameDosName(DosNameOf(name), search.file)) search.match = name;
+  return true;
+}
 }  // namespace
 
 std::string HostPathOfDriveC(std::string_view dosName) {
-  const char* drive = std::getenv("MNK_DRIVE_C");
+  const System& system = CurrentSystem();
+  const char* drive = system.environment("MNK_DRIVE_C");
   std::string directory = (drive && *drive) ? drive : ".";
   std::string_view file = dosName.substr(dosName.rfind('\x5C') + 1);
   std::string exact = Cp866ToUtf8(file);
-  std::string found = exact;
-  if (DIR* dir = opendir(directory.c_str())) {
-    std::string match;
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name == exact) {
-        match = exact;
-        break;
-      }
-      if (match.empty() && SameDosName(DosNameOf(entry->d_name), file)) match = entry->d_name;
-    }
-    closedir(dir);
-    if (!match.empty()) found = match;
-  }
+  Search search = {exact, file, {}};
+  system.listDirectory(directory.c_str(), Take, &search);
+  std::string found = search.match.empty() ? exact : search.match;
   // A directory that cannot be listed (or is missing) is left to the open,
   // whose failure gives the DOS code.
   return directory + "/" + found;

@@ -1,21 +1,16 @@
 #include "runtime/text/export_file.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <cassert>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "runtime/base/run_flags.h"
 #include "runtime/base/run_hooks.h"
-#include "runtime/numbers/format_number.h"
+#include "runtime/base/system.h"
 
 using namespace mnk::base;
 
@@ -35,6 +30,13 @@ constexpr size_t WriteAt = 64 * 1024;
 char storage[WriteAt + 2 * ExportLineMax];
 OutputBlock block;
 size_t lineLength = 0;  // the line being made, after the committed ones
+ExportEndLine endLine = nullptr;
+
+// Which lines are rows, by their number (lines counts those committed): a
+// bit for each of the last lines, as many as the block can hold, so that a
+// write the file refused tells the rows it kept.
+std::bitset<sizeof storage> rowLines;
+long lines = 0;
 
 // A regular file is written as a temporary file beside it and renamed over
 // it at the end; until then the old file stays as it was.
@@ -49,17 +51,17 @@ std::atomic<long> rows{0};
 // A FIFO's open for writing waits for a reader: it is tried without
 // waiting, again every little while, so that Ctrl-Break can end the wait
 // (a signal that came just before a blocking open would not).
-int OpenWaitingForReader(const char* path, int flags) {
-  constexpr timespec Retry = {0, 20 * 1000 * 1000};
+int OpenWaitingForReader(const char* path, unsigned how) {
+  const System& system = CurrentSystem();
   for (;;) {
-    int fd = ::open(path, flags | O_NONBLOCK, 0666);
+    int fd = system.openForWriting(path, how | OpenNonBlocking);
     if (fd >= 0) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      system.setNonBlocking(fd, false);
       return fd;
     }
     if (errno != ENXIO && errno != EINTR) return -1;
     if (breakPending) runHooks.breakStop();
-    nanosleep(&Retry, nullptr);
+    system.sleepMs(20);
   }
 }
 
@@ -68,10 +70,11 @@ int OpenWaitingForReader(const char* path, int flags) {
 // over it would not be theirs, and a descriptor of its own would write at
 // its own offset, over the stream's lines (the error line) or under them.
 // Gives the stream's descriptor, or -1.
-int StandardStreamOf(const struct stat& file) {
-  struct stat stream;
+int StandardStreamOf(const FileInfo& file) {
+  FileInfo stream;
   for (int fd = 1; fd <= 2; fd++)
-    if (fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino)
+    if (CurrentSystem().statusOf(fd, stream) == 0 && stream.device == file.device &&
+        stream.inode == file.inode)
       return fd;
   return -1;
 }
@@ -79,30 +82,31 @@ int StandardStreamOf(const struct stat& file) {
 // The temporary file in FILE's directory (a symbolic link's target is
 // replaced, not the link), with FILE's permissions when it exists; a FILE
 // that cannot be written is refused as its open would be.
-int OpenBeside(const char* path, const struct stat* existing) {
-  char resolved[PATH_MAX];
-  finalPath = existing && realpath(path, resolved) ? resolved : path;
+int OpenBeside(const char* path, const FileInfo* existing) {
+  const System& system = CurrentSystem();
+  if (!existing || system.resolvePath(path, finalPath) != 0) finalPath = path;
   if (existing) {
-    int probe = ::open(finalPath.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int probe = system.openForWriting(finalPath.c_str(), 0);
     if (probe < 0) return -1;
-    close(probe);
+    system.close(probe);
   }
   size_t slash = finalPath.find_last_of('/');
   std::string directory = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
   std::string name = finalPath.substr(directory.size());
   int fd;
   for (int attempt = 0;; attempt++) {
-    temporaryPath =
-        directory + "." + name + ".mnk-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    temporaryPath = directory + "." + name + ".mnk-" + std::to_string(system.processId()) + "-" +
+                    std::to_string(attempt);
+    fd = system.openForWriting(temporaryPath.c_str(), OpenCreate | OpenExclusive);
     if (fd >= 0 || (errno != EEXIST && errno != EINTR)) break;
   }
-  if (fd >= 0 && existing) (void)!fchmod(fd, existing->st_mode & 07777);
+  if (fd >= 0 && existing) system.setMode(fd, existing->mode);
   replacing = fd >= 0;
   return fd;
 }
 
-// Async-signal-safe from here on.
+// Async-signal-safe from here to FinishAtSignal, but for RowsIn and Flush
+// (the main flow's).
 
 // The bytes out of the block after its last whole line.
 size_t PartialTail() {
@@ -114,48 +118,77 @@ size_t PartialTail() {
 // A regular file keeps whole lines only: it is cut back to the last one.
 void CutToWholeLines(size_t tail) {
   if (!replacing) return;
-  off_t end = lseek(block.fd, 0, SEEK_CUR);
+  const System& system = CurrentSystem();
+  int64_t end = system.seek(block.fd, 0, SeekFrom::Current);
   if (end < 0) return;
-  end -= off_t(tail);
-  while (ftruncate(block.fd, end) != 0 && errno == EINTR) {
+  end -= int64_t(tail);
+  while (system.truncate(block.fd, end) != 0 && errno == EINTR) {
   }
-  lseek(block.fd, end, SEEK_SET);
+  system.seek(block.fd, end, SeekFrom::Start);
 }
 
-// The rows among the whole lines in [from, to) of the block's bytes.
-long RowsIn(size_t from, size_t to) {
-  long count = 0;
-  for (size_t i = from; i < to; i++)
-    if ((i == from || block.bytes[i - 1] == '\n') && block.bytes[i] != '#') count++;
-  return count;
+// One more line committed, a row or not.
+void CountLine(bool row) {
+  rowLines[size_t(lines) % rowLines.size()] = row;
+  lines++;
 }
 
-char* AppendText(char* out, const char* text) {
-  while (*text) *out++ = *text++;
-  return out;
-}
-
-// "# end: N rows", or "# stopped after N rows: CAUSE", as the next line.
+// The end line for count rows and cause, as the next line.
 void CommitEndLine(long count, const char* cause) {
   char line[ExportLineMax];
-  char* out = AppendText(line, cause ? "# stopped after " : "# end: ");
-  out += numbers::FormatInteger(int32_t(count), out);
-  out = AppendText(out, " rows");
-  if (cause) {
-    out = AppendText(out, ": ");
-    for (; *cause && out < line + sizeof line - 1; cause++) *out++ = *cause;
-  }
-  *out++ = '\n';
-  size_t length = size_t(out - line);
+  size_t length = endLine(line, count, cause);
   if (BlockRoom(block) < length) return;
   char* space = BlockSpace(block);  // over a line still being made: it is not kept
   for (size_t i = 0; i < length; i++) space[i] = line[i];
   BlockCommit(block, length);
+  CountLine(false);
+}
+
+// The rows among the whole lines in [from, to) of the block's bytes, the
+// last lines committed.
+long RowsIn(size_t from, size_t to) {
+  long count = 0;
+  for (long line = lines - long(std::count(block.bytes + from, block.bytes + to, '\n'));
+       line < lines; line++)
+    count += rowLines[size_t(line) % rowLines.size()];
+  return count;
+}
+
+// A reader that stopped keeps a write waiting: Ctrl-Break breaks it off
+// (letBreakIn: the lines wait, and the break stop comes where the run
+// stops for a break), and from then on the file has only the end's final
+// wait. A regular file that refuses a write is cut back to its last whole
+// line.
+void Flush(bool letBreakIn) {
+  if (block.fd < 0) return;
+  while (BlockPending(block) > 0) {
+    if (const std::timespec* start = runHooks.finalWait()) {
+      BlockDrain(block, *start);
+      return;
+    }
+    size_t tail = PartialTail();
+    size_t from = block.written - tail, held = BlockHeld(block);
+    long n = BlockWriteOnce(block);
+    if (n < 0 && errno == EINTR) {
+      if (letBreakIn && breakPending) return;
+    } else if (n < 0 && errno == EAGAIN) {
+      CurrentSystem().waitWritable(block.fd, 100);
+    } else if (n <= 0) {
+      // The rest was dropped (its bytes stay in the storage); the end line
+      // counts the rows before it.
+      if (firstError == 0) {
+        firstError = n == 0 ? EIO : errno;
+        std::strncpy(failure, std::strerror(firstError), sizeof failure - 1);
+        keptRows = rows - RowsIn(from, held);
+      }
+      CutToWholeLines(tail);
+    }
+  }
 }
 
 // start: within the final wait from start (a signal's end); null: the main
 // flow's end, whose writes wait as long as the reader takes (until a break).
-void Finish(const char* cause, const timespec* start) {
+void Finish(const char* cause, const std::timespec* start) {
   if (block.fd < 0 || state == Done) return;
   // A signal's end that comes while the main flow finishes completes it.
   // A file that refused a write and was cut back to its whole lines says
@@ -169,40 +202,70 @@ void Finish(const char* cause, const timespec* start) {
   if (start)
     BlockDrain(block, *start);
   else
-    FlushExportFile(false);
+    Flush(false);
   if (BlockPending(block) > 0) CutToWholeLines(PartialTail());
   state = Done;
-  close(block.fd);
+  const System& system = CurrentSystem();
+  system.close(block.fd);
   block.fd = -1;
   if (!replacing) return;
   if (begun)
-    rename(temporaryPath.c_str(), finalPath.c_str());
+    system.rename(temporaryPath.c_str(), finalPath.c_str());
   else
-    unlink(temporaryPath.c_str());  // no table was made: FILE stays as it was
+    system.remove(temporaryPath.c_str());  // no table was made: FILE stays as it was
 }
 
-void FinishAtSignal(const char* cause, const timespec& start) { Finish(cause, &start); }
+void FinishAtSignal(const char* cause, const std::timespec& start) { Finish(cause, &start); }
+
+void CommitLine(bool row) {
+  if (firstError != 0) {  // a file that refused a line gets no later one
+    lineLength = 0;
+    return;
+  }
+  AppendToExportLine("\n", 1);
+  BlockCommit(block, lineLength);
+  CountLine(row);
+  begun = true;
+  lineLength = 0;
+  if (BlockHeld(block) >= WriteAt) Flush(true);
+}
+
+// A file opened anew starts from nothing (the tests open many).
+void StartAfresh() {
+  firstError = 0;
+  keptRows = 0;
+  failure[0] = '\0';
+  lineLength = 0;
+  lines = 0;
+  replacing = false;
+  begun = false;
+  state = Open;
+  rows = 0;
+}
 }  // namespace
 
-int OpenExportFile(const char* path) {
-  constexpr int Flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC;
-  struct stat info;
-  bool exists = ::stat(path, &info) == 0;
+int OpenExportFile(const char* path, ExportEndLine endLineFormat) {
+  constexpr unsigned Flags = OpenCreate | OpenTruncate;
+  const System& system = CurrentSystem();
+  StartAfresh();
+  FileInfo info;
+  bool exists = system.status(path, info) == 0;
+  bool regular = exists && info.kind == FileKind::Regular;
   int fd;
-  if (exists && S_ISFIFO(info.st_mode)) {
+  if (exists && info.kind == FileKind::Fifo) {
     fd = OpenWaitingForReader(path, Flags);
-  } else if (int stream = exists && S_ISREG(info.st_mode) ? StandardStreamOf(info) : -1;
-             stream >= 0) {
-    fd = fcntl(stream, F_DUPFD_CLOEXEC, 3);
-  } else if (!exists || S_ISREG(info.st_mode)) {
+  } else if (int stream = regular ? StandardStreamOf(info) : -1; stream >= 0) {
+    fd = system.duplicate(stream);
+  } else if (!exists || regular) {
     fd = OpenBeside(path, exists ? &info : nullptr);
   } else {
     do {
-      fd = ::open(path, Flags, 0666);
+      fd = system.openForWriting(path, Flags);
     } while (fd < 0 && errno == EINTR);
   }
   int error = errno;
   BlockStart(block, storage, sizeof storage, fd);
+  endLine = endLineFormat;
   block.finish = FinishAtSignal;
   block.sizeLimitFails = true;
   return fd < 0 ? error : 0;
@@ -216,55 +279,16 @@ void AppendToExportLine(const char* bytes, size_t count) {
   lineLength += count;
 }
 
-void CommitExportLine() {
-  if (firstError != 0) {  // a file that refused a line gets no later one
-    lineLength = 0;
-    return;
-  }
-  AppendToExportLine("\n", 1);
-  BlockCommit(block, lineLength);
-  begun = true;
-  lineLength = 0;
-  if (BlockHeld(block) >= WriteAt) FlushExportFile(true);
-}
+void CommitExportLine() { CommitLine(false); }
 
 void CommitExportRow() {
   rows++;
-  CommitExportLine();
+  CommitLine(true);
 }
 
-// A reader that stopped keeps a write waiting: Ctrl-Break breaks it off
-// (letBreakIn: the lines wait, and the break stop comes where the run
-// stops for a break), and from then on the file has only the end's final
-// wait. A regular file that refuses a write is cut back to its last whole
-// line.
-void FlushExportFile(bool letBreakIn) {
-  if (block.fd < 0) return;
-  while (BlockPending(block) > 0) {
-    if (const timespec* start = runHooks.finalWait()) {
-      BlockDrain(block, *start);
-      return;
-    }
-    size_t tail = PartialTail();
-    size_t from = block.written - tail, held = BlockHeld(block);
-    ssize_t n = BlockWriteOnce(block);
-    if (n < 0 && errno == EINTR) {
-      if (letBreakIn && breakPending) return;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd ready = {block.fd, POLLOUT, 0};
-      poll(&ready, 1, 100);
-    } else if (n <= 0) {
-      // The rest was dropped (its bytes stay in the storage); the end line
-      // counts the rows before it.
-      if (firstError == 0) {
-        firstError = n == 0 ? EIO : errno;
-        std::strncpy(failure, std::strerror(firstError), sizeof failure - 1);
-        keptRows = rows - RowsIn(from, held);
-      }
-      CutToWholeLines(tail);
-    }
-  }
-}
+void FlushExportFileBeforeWait() { Flush(true); }
+
+void FlushExportFileAtEnd() { Flush(false); }
 
 void FinishExportFile(const char* cause) { Finish(cause, nullptr); }
 

@@ -12,31 +12,43 @@
 
 namespace mnk::text {
 
-// Opens the file (its temporary file for a regular one); returns 0, or the
-// errno of the failure. A FIFO's open waits for its reader; a break ends
-// that wait (the break stop).
-int OpenExportFile(const char* path);
+// The longest line (the end line with its LF).
+constexpr size_t ExportLineMax = 1024;
+
+// The file's last line, in the file's format: how it ended, into line
+// (ExportLineMax bytes, its LF included), rows being the rows it holds and
+// cause null for a normal end; gives its length. Async-signal-safe: an end
+// by a signal writes it from the handler.
+using ExportEndLine = size_t (*)(char* line, long rows, const char* cause);
+
+// Opens the file (its temporary file for a regular one), to end with
+// endLine; returns 0, or the errno of the failure. A FIFO's open waits for
+// its reader; a break ends that wait (the break stop).
+int OpenExportFile(const char* path, ExportEndLine endLine);
 
 bool ExportFileOpen();
 
 // Adds bytes to the line being made; the line is at most ExportLineMax
 // bytes. CommitExportLine ends it with LF: from then on it is kept.
-constexpr size_t ExportLineMax = 1024;
 void AppendToExportLine(const char* bytes, size_t count);
 void CommitExportLine();
 // The same for a row: the end line counts them.
 void CommitExportRow();
 
-// Writes out the lines made so far. letBreakIn: a break that comes while a
-// write waits leaves the rest for later (the run stops for it next). Once
-// Ctrl-Break came, within the end's final wait only.
-void FlushExportFile(bool letBreakIn);
+// The lines made so far out, before the run waits: a break that comes
+// while a write waits leaves the rest for later (the run stops for it
+// next). Once Ctrl-Break came, within the end's final wait only.
+void FlushExportFileBeforeWait();
 
-// The main flow's end: the lines out, then "# end: N rows" (cause null)
-// or "# stopped after N rows: CAUSE", the file closed and put in place.
-// A regular file that refused a write, cut back to its whole lines, ends
-// with "# stopped after N rows: REASON" (the rows it kept, the error's
-// text) if it takes that line. Idempotent; nothing more is written after it.
+// The lines made so far out at the end, as far as the reader takes them
+// (until a break); once Ctrl-Break came, within the end's final wait only.
+void FlushExportFileAtEnd();
+
+// The main flow's end: the lines out, then the end line for cause, the
+// file closed and put in place. A regular file that refused a write, cut
+// back to its whole lines, ends with the end line for the rows it kept and
+// the error's text as the cause, if it takes that line. Idempotent;
+// nothing more is written after it.
 void FinishExportFile(const char* cause);
 
 // The errno of the first write the file refused, 0 while none was.

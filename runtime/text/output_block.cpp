@@ -1,13 +1,10 @@
 #include "runtime/text/output_block.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "runtime/base/elapsed_time.h"
 #include "runtime/base/run_hooks.h"
+#include "runtime/base/system.h"
 
 using namespace mnk::base;
 
@@ -28,11 +25,10 @@ void EndBusy(OutputBlock& block) {
 
 // Async-signal-safe: waits for the descriptor to take more; false once the
 // wait that began at start is over.
-bool WaitBefore(int fd, const timespec& start) {
+bool WaitBefore(int fd, const std::timespec& start) {
   long left = FinalWaitMs - MsSince(start);
   if (left <= 0) return false;
-  pollfd ready = {fd, POLLOUT, 0};
-  int n = poll(&ready, 1, int(left));
+  int n = CurrentSystem().waitWritable(fd, int(left));
   return n > 0 || (n < 0 && errno == EINTR);
 }
 }  // namespace
@@ -46,10 +42,10 @@ void BlockStart(OutputBlock& block, char* bytes, size_t capacity, int fd) {
   block.busy = false;
 }
 
-ssize_t BlockWriteOnce(OutputBlock& block) {
+long BlockWriteOnce(OutputBlock& block) {
   block.busy = true;
   size_t done = block.written, held = block.committed;
-  ssize_t n = held > done ? ::write(block.fd, block.bytes + done, held - done) : 0;
+  long n = held > done ? CurrentSystem().write(block.fd, block.bytes + done, held - done) : 0;
   int error = errno;
   if (n > 0)
     block.written = done + size_t(n);
@@ -68,7 +64,7 @@ void BlockDrop(OutputBlock& block) {
   EndBusy(block);
 }
 
-void BlockDrain(OutputBlock& block, const timespec& start) {
+void BlockDrain(OutputBlock& block, const std::timespec& start) {
   if (block.fd < 0 || block.busy) return;
   block.busy = true;
   size_t done = block.written, held = block.committed;
@@ -76,13 +72,12 @@ void BlockDrain(OutputBlock& block, const timespec& start) {
   block.busy = false;
 }
 
-size_t WriteBefore(int fd, const char* bytes, size_t count, const timespec& start) {
-  int flags = fcntl(fd, F_GETFL);
-  bool blocking = flags >= 0 && !(flags & O_NONBLOCK);
-  if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+size_t WriteBefore(int fd, const char* bytes, size_t count, const std::timespec& start) {
+  const System& system = CurrentSystem();
+  bool blocking = system.setNonBlocking(fd, true) == 0;
   size_t taken = 0;
   while (taken < count) {
-    ssize_t n = ::write(fd, bytes + taken, count - taken);
+    long n = system.write(fd, bytes + taken, count - taken);
     if (n > 0)
       taken += size_t(n);
     else if (n == 0 || (errno != EINTR && errno != EAGAIN))
@@ -90,7 +85,7 @@ size_t WriteBefore(int fd, const char* bytes, size_t count, const timespec& star
     else if (errno == EAGAIN && !WaitBefore(fd, start))
       break;  // it did not catch up in time
   }
-  if (blocking) fcntl(fd, F_SETFL, flags);
+  if (blocking) system.setNonBlocking(fd, false);
   return taken;
 }
 

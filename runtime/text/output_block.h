@@ -12,13 +12,12 @@
 // took: while the main flow is inside a write (busy), a handler that ends
 // the run only notes the end, and the main flow calls runHooks.endIfNoted
 // as soon as that write is counted. A handler that writes the block marks
-// it busy meanwhile, and counts every byte it wrote. So no byte goes out twice and none of a record still being made.
+// it busy meanwhile, and counts every byte it wrote. So no byte goes out
+// twice and none of a record still being made.
 #pragma once
-#include <sys/types.h>
-#include <time.h>
-
 #include <atomic>
 #include <cstddef>
+#include <ctime>
 
 #include "runtime/base/run_flags.h"
 
@@ -40,7 +39,7 @@ struct OutputBlock {
   // What an end by a signal does with the block instead of draining it
   // (the table file also writes its end line and takes its place); cause
   // names the signal. Async-signal-safe.
-  void (*finish)(const char* cause, const timespec& start) = nullptr;
+  void (*finish)(const char* cause, const std::timespec& start) = nullptr;
   // A file whose writes meet the file-size limit: SIGXFSZ raised by them
   // is the write's EFBIG, not an ending signal.
   bool sizeLimitFails = false;
@@ -70,7 +69,7 @@ inline void BlockCommit(OutputBlock& block, size_t count) {
 // (other than EINTR and EAGAIN) or takes nothing drops the rest. Once all
 // is out the block starts again from its beginning; then an end noted
 // meanwhile comes. Returns what write returned, errno as it left it.
-ssize_t BlockWriteOnce(OutputBlock& block);
+long BlockWriteOnce(OutputBlock& block);
 
 // Drops what is pending, as a write that failed does.
 void BlockDrop(OutputBlock& block);
@@ -78,11 +77,11 @@ void BlockDrop(OutputBlock& block);
 // Async-signal-safe: the committed bytes not yet out, as far as the
 // descriptor takes them before start + FinalWaitMs; nothing while the main
 // flow is inside a write.
-void BlockDrain(OutputBlock& block, const timespec& start);
+void BlockDrain(OutputBlock& block, const std::timespec& start);
 
 // Async-signal-safe: bytes straight to fd, as far as it takes them before
 // start + FinalWaitMs, without waiting on it otherwise (its flags are put
 // back). Returns the count it took.
-size_t WriteBefore(int fd, const char* bytes, size_t count, const timespec& start);
+size_t WriteBefore(int fd, const char* bytes, size_t count, const std::timespec& start);
 
 }  // namespace mnk::text

@@ -5,6 +5,7 @@
 
 #include "runtime/base/run_flags.h"
 #include "runtime/terminal/terminal_sequences.h"
+#include "tests/fake_host/fake_system.h"
 
 using namespace mnk::base;
 using namespace mnk::text;
@@ -26,6 +27,7 @@ bool AtInterrupt() { return fakeHost.keys[fakeHost.keysTaken] == '\x03'; }
 
 void ResetFakeHost() {
   fakeHost = FakeHost{};
+  ResetFakeSystem();
   UseHost(FakeTerminalHost);
   pendingIoError = 0;
   breakPending = false;

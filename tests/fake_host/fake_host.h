@@ -50,8 +50,8 @@ extern FakeHost fakeHost;
 extern const terminal::Host FakeTerminalHost;
 extern const terminal::Host FakeBatchHost;
 
-// A new script: fakeHost is reset, the run's flags are cleared, and the
-// scripted terminal is the host.
+// A new script: fakeHost and the scripted system's script are reset, the
+// run's flags are cleared, and the scripted terminal is the host.
 void ResetFakeHost();
 
 }  // namespace mnk::fake_host

@@ -20,8 +20,10 @@
 #include "runtime/text/disk_text.h"
 #include "runtime/text/text_source.h"
 #include "stop_capture.h"
+#include "tests/fake_host/fake_system.h"
 
 using namespace mnk::text;
+using namespace mnk::fake_host;
 
 namespace {
 std::string Unread(const TextSource& source) {
@@ -481,6 +483,38 @@ TEST_F(DiskTextTest, ReadFailureEndsTheData) {
   pendingIoError = 0;
   EXPECT_EQ(ReadInteger(source), 0);
   EXPECT_EQ(pendingIoError, 0);
+}
+
+// The system's failures on the data file, put in by the scripted system:
+// an interrupted open or read is made again, a failing one gives its code.
+TEST_F(DiskTextTest, InterruptedCallsAreMadeAgainFailingOnesGiveTheirCode) {
+  struct Case {
+    InjectedFailure failure;
+    int32_t value;
+    uint16_t code;
+    int calls;  // of the failing kind
+  };
+  const Case cases[] = {
+      {{SystemCall::OpenForReading, EINTR, 0, 2}, 12, 0, 3},
+      {{SystemCall::Read, EINTR, 0, 2}, 12, 0, 4},  // and the read that finds the end
+      {{SystemCall::Read, EIO}, 0, 161, 1},
+      {{SystemCall::OpenForReading, EIO}, 0, 162, 1},
+  };
+  std::string file = Write("plain.txt", "12");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.failure.call));
+    ResetFakeSystem();
+    fakeSystem.failures = {c.failure};
+    pendingIoError = 0;
+    TextSource source = Open(file);
+    if (pendingIoError == 0) {
+      EXPECT_EQ(ReadInteger(source), c.value);
+    }
+    EXPECT_EQ(pendingIoError, c.code);
+    EXPECT_EQ(fakeSystem.calls[int(c.failure.call)], c.calls);
+  }
+  ResetFakeSystem();
+  pendingIoError = 0;
 }
 
 struct ErrnoCase {
