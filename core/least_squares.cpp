@@ -1,5 +1,6 @@
 #include "core/least_squares.h"
 
+#include "core/formulas.h"
 #include "runtime/error_stop.h"
 
 using namespace mnk::base;
@@ -76,12 +77,11 @@ void SolveSystem(int16_t degree, NormalSystem& system, RealVector& coeffs) {
 }
 
 Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
-  // A negative degree fits nothing: the polynomial is taken as 0.
-  if (degree < 0) return Real48{};
-  Real48 s = coeffs[degree];
-  for (int i = degree - 1; i >= 0; i--)
-    s = ExtendedToReal48(Real48ToExtended(coeffs[i]) + Real48ToExtended(x) * Real48ToExtended(s));
-  return s;
+  CheckedOperations checked;
+  const Real48 xs[1] = {x};
+  Real48 p[1];
+  Horner(degree, coeffs, xs, p, checked);
+  return p[0];
 }
 
 }  // namespace mnk::core
