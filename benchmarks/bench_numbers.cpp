@@ -24,6 +24,7 @@
 #include "core/formulas.h"
 #include "core/least_squares.h"
 #include "core/table_rows.h"
+#include "dialogue/screen_format.h"
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/real48.h"
@@ -32,6 +33,7 @@
 using namespace mnk::numbers;
 using namespace mnk::text;
 using namespace mnk::core;
+using namespace mnk::dialogue;
 
 namespace {
 // The C library's conversions take the x87's long double; either arithmetic
@@ -53,8 +55,9 @@ long double LongDoubleOf(Ext x) {
   return v;
 }
 
-constexpr int16_t Width = 10;
-constexpr int16_t Decimals = 4;
+// The columns the program prints.
+constexpr int16_t Width = ColumnWidth;
+constexpr int16_t Decimals = ColumnDecimals;
 
 // The next index of a cycle through n inputs: a compare, where i % n would
 // be a 64-bit division as long as the conversion measured.

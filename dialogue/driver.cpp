@@ -8,6 +8,7 @@
 #include "core/table_rows.h"
 #include "dialogue/data_file.h"
 #include "dialogue/message.h"
+#include "dialogue/screen_format.h"
 #include "dialogue/table_export.h"
 #include "runtime/error_stop.h"
 #include "runtime/terminal/console.h"
@@ -72,7 +73,7 @@ void WriteCoefficients() {
   PutLineEnd();
   CheckIoError();
   for (int i = 0; i <= degree; i++) {
-    PutReal(coeffs[i], 10, 4);
+    PutReal(coeffs[i], ColumnWidth, ColumnDecimals);
     EndWriteStatement();
     CheckIoError();
   }
@@ -107,16 +108,16 @@ struct KeptText {
 KeptText keptX;
 
 void PutXField(Real48 x) {
-  if (!TableExportOn()) return PutReal(x, 10, 4);
-  keptX.length = FormatReal48(x, 4, keptX.text);
-  PutField(keptX.text, keptX.length, 10);
+  if (!TableExportOn()) return PutReal(x, ColumnWidth, ColumnDecimals);
+  keptX.length = FormatReal48(x, ColumnDecimals, keptX.text);
+  PutField(keptX.text, keptX.length, ColumnWidth);
 }
 
 void PutPField(Real48 p) {
-  if (!TableExportOn()) return PutReal(p, 10, 4);
+  if (!TableExportOn()) return PutReal(p, ColumnWidth, ColumnDecimals);
   char text[FormatRealMax];
-  size_t length = FormatReal48(p, 4, text);
-  PutField(text, length, 10);
+  size_t length = FormatReal48(p, ColumnDecimals, text);
+  PutField(text, length, ColumnWidth);
   ExportRow(keptX.text, keptX.length, text, length);
 }
 
@@ -125,7 +126,7 @@ void EndRow() {
   CheckIoError();
 }
 
-// Two items of a width of 10 with the room their stores take, and CR LF.
+// Two columns with the room their stores take, and CR LF.
 constexpr size_t LineRoom = 2 * (FormatRealMax + FieldBlanks + FieldText) + 2;
 static_assert(Real48FieldRoom <= FormatRealMax + FieldBlanks + FieldText);
 
@@ -143,9 +144,9 @@ static_assert(2 * FormatRealMax + 2 <= 255, "a line's length fits its byte");
 // kept as well, for the row there.
 char* MakeField(Real48 value, bool keepText, char* text, uint8_t& length, char* out) {
   if (!keepText)
-    if (size_t n = FormatReal48Field(value, 4, 10, out)) return out + n;
-  length = uint8_t(FormatReal48(value, 4, text));
-  return PlaceField(text, length, 10, out);
+    if (size_t n = FormatReal48Field(value, ColumnDecimals, ColumnWidth, out)) return out + n;
+  length = uint8_t(FormatReal48(value, ColumnDecimals, text));
+  return PlaceField(text, length, ColumnWidth, out);
 }
 
 // A block's rows, made ahead as texts and whole lines: independent of each
