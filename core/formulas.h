@@ -1,7 +1,7 @@
 // The two formulas of a table row, P(x) by Horner's scheme and the next x,
 // each written once for the three ways the extended arithmetic runs:
 // - CheckedOperations: a fault stops the run at the very operation or store,
-//   with its code and location (the fit, EvalPolynomial, the checked rows);
+//   with its code and location (EvalPolynomial, the table's checked rows);
 // - DeferredOperations: the faults of many operations and stores are looked
 //   at once (the table's rows computed a block ahead);
 // - MaskedOperations: a fault stops nothing, it only makes the figure
@@ -10,6 +10,7 @@
 // instruction, and so its own location, as if it were written out there.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "core/least_squares.h"
 #include "runtime/numbers/arithmetic.h"
