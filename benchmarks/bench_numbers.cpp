@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "core/formulas.h"
 #include "core/least_squares.h"
 #include "core/table_rows.h"
+#include "dialogue/screen_format.h"
 #include "runtime/base/system.h"
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/parse_number.h"
@@ -32,6 +34,7 @@
 using namespace mnk::numbers;
 using namespace mnk::text;
 using namespace mnk::core;
+using namespace mnk::dialogue;
 
 namespace {
 // A stop, should one come, counts its location from the program's image.
@@ -56,7 +59,9 @@ long double LongDoubleOf(Ext x) {
   return v;
 }
 
-constexpr int16_t Width = 10;
+// The columns the program prints.
+constexpr int16_t Width = ColumnWidth;
+constexpr int16_t Decimals = ColumnDecimals;
 
 // The next index of a cycle through n inputs: a compare, where i % n would
 // be a 64-bit division as long as the conversion measured.
@@ -65,7 +70,6 @@ size_t Next(size_t& i, size_t n) {
   i = i + 1 == n ? 0 : i + 1;
   return at;
 }
-constexpr int16_t Decimals = 4;
 
 Ext StoredValue(long double v) { return Real48ToExtended(ExtendedToReal48(ExtOf(v))); }
 
@@ -316,12 +320,13 @@ void BM_TableRow(benchmark::State& state) {
   RealVector coeffs = ModerateCoefficients(degree);
   Real48 x = ExtendedToReal48(ExtOf(-3.0L)), step = ExtendedToReal48(ExtOf(0.001L));
   char out[2 * (FormatRealMax + Width)];
+  CheckedOperations checked;
   for (auto _ : state) {
     size_t n = PaddedReal48(x, out);
     n += PaddedReal48(EvalPolynomial(degree, coeffs, x), out + n);
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
-    x = ExtendedToReal48(Real48ToExtended(x) + Real48ToExtended(step));
+    x = NextX(Real48ToExtended(x), Real48ToExtended(step), checked);
     if (LongDoubleOf(Real48ToExtended(x)) > 3.0L) x = ExtendedToReal48(ExtOf(-3.0L));
   }
   state.SetItemsProcessed(state.iterations());
@@ -338,7 +343,7 @@ void BM_TableBlock(benchmark::State& state) {
   Real48 x = start;
   static TableBlock block;
   for (auto _ : state) {
-    if (!TabulateRows(degree, coeffs, x, step, TableBlockRows, block))
+    if (!TabulateBlock(degree, coeffs, x, step, TableBlockRows, block))
       state.SkipWithError("a fault");
     benchmark::ClobberMemory();
     x = LongDoubleOf(Real48ToExtended(block.next)) > 3.0L ? start : block.next;
@@ -361,11 +366,12 @@ void BM_ConsoleRow(benchmark::State& state) {
   coeffs[1] = ExtendedToReal48(ExtOf(2.0L));
   const Real48 start{}, step = ExtendedToReal48(ExtOf(1.0L));
   Real48 x = start;
+  CheckedOperations checked;
   for (auto _ : state) {
     PutReal(x, Width, Decimals);
     PutReal(EvalPolynomial(1, coeffs, x), Width, Decimals);
     PutLineEnd();
-    x = ExtendedToReal48(Real48ToExtended(x) + Real48ToExtended(step));
+    x = NextX(Real48ToExtended(x), Real48ToExtended(step), checked);
     if (x.bytes[0] > 0x8F) x = start;  // from 32768 on
   }
   state.SetItemsProcessed(state.iterations());

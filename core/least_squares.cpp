@@ -1,5 +1,6 @@
 #include "core/least_squares.h"
 
+#include "core/formulas.h"
 #include "runtime/error_stop.h"
 
 using namespace mnk::base;
@@ -31,17 +32,20 @@ void BuildNormalSystem(int16_t lastIndex, int16_t degree, const RealVector& xs,
   //    both powers recomputed for every point; [0][m] is written twice and
   //    the later value stays.
   for (int j = 0; j <= m; j++) {
-    Real48 s1{}, s2{}, s3{};
+    // Named by where they go: [0][j] the sum of x^j, [j][m] of x^j * x^m,
+    // [j][m+1] of x^j * y.
+    Real48 firstRow{}, lastColumn{}, rightSide{};
     for (int i = 0; i <= lastIndex; i++) {
-      Real48 p = Power(xs[i], j);
-      s1 = ExtendedToReal48(Real48ToExtended(s1) + Real48ToExtended(p));
-      s2 = ExtendedToReal48(Real48ToExtended(s2) + Real48ToExtended(p) * Real48ToExtended(ys[i]));
-      s3 = ExtendedToReal48(Real48ToExtended(s3) +
-                            Real48ToExtended(p) * Real48ToExtended(Power(xs[i], m)));
+      Real48 power = Power(xs[i], j);
+      firstRow = ExtendedToReal48(Real48ToExtended(firstRow) + Real48ToExtended(power));
+      rightSide = ExtendedToReal48(Real48ToExtended(rightSide) +
+                                   Real48ToExtended(power) * Real48ToExtended(ys[i]));
+      lastColumn = ExtendedToReal48(Real48ToExtended(lastColumn) +
+                                    Real48ToExtended(power) * Real48ToExtended(Power(xs[i], m)));
     }
-    system.element[0][j] = s1;
-    system.element[j][m] = s3;
-    system.element[j][m + 1] = s2;
+    system.element[0][j] = firstRow;
+    system.element[j][m] = lastColumn;
+    system.element[j][m + 1] = rightSide;
   }
   // 2. The rest of the Hankel matrix, copied down and to the left.
   for (int k = 1; k <= m; k++)
@@ -55,33 +59,33 @@ void SolveSystem(int16_t degree, NormalSystem& system, RealVector& coeffs) {
   // 1. Elimination without pivot search: each row is scaled by its own
   //    diagonal element, a zero one stops the run at the division.
   for (int k = 0; k <= m; k++) {
-    Real48 piv = a[k][k];
+    Real48 pivot = a[k][k];
     for (int j = k + 1; j <= m + 1; j++)
-      a[k][j] = ExtendedToReal48(Real48ToExtended(a[k][j]) / Real48ToExtended(piv));
+      a[k][j] = ExtendedToReal48(Real48ToExtended(a[k][j]) / Real48ToExtended(pivot));
+    // Each row below takes away row k times its own element in column k.
     for (int i = k + 1; i <= m; i++) {
-      Real48 f = a[i][k];
+      Real48 multiplier = a[i][k];
       for (int j = k + 1; j <= m + 1; j++)
         a[i][j] = ExtendedToReal48(Real48ToExtended(a[i][j]) -
-                                   Real48ToExtended(a[k][j]) * Real48ToExtended(f));
+                                   Real48ToExtended(a[k][j]) * Real48ToExtended(multiplier));
     }
   }
   // 2. Back substitution; the rows are already scaled, so nothing divides.
   for (int i = m; i >= 0; i--) {
-    Real48 s = a[i][m + 1];
+    Real48 coefficient = a[i][m + 1];
     for (int j = i + 1; j <= m; j++)
-      s = ExtendedToReal48(Real48ToExtended(s) -
-                           Real48ToExtended(a[i][j]) * Real48ToExtended(coeffs[j]));
-    coeffs[i] = s;
+      coefficient = ExtendedToReal48(Real48ToExtended(coefficient) -
+                                     Real48ToExtended(a[i][j]) * Real48ToExtended(coeffs[j]));
+    coeffs[i] = coefficient;
   }
 }
 
 Real48 EvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
-  // A negative degree fits nothing: the polynomial is taken as 0.
-  if (degree < 0) return Real48{};
-  Real48 s = coeffs[degree];
-  for (int i = degree - 1; i >= 0; i--)
-    s = ExtendedToReal48(Real48ToExtended(coeffs[i]) + Real48ToExtended(x) * Real48ToExtended(s));
-  return s;
+  CheckedOperations checked;
+  const Real48 xs[1] = {x};
+  Real48 p[1];
+  Horner(degree, coeffs, xs, p, checked);
+  return p[0];
 }
 
 }  // namespace mnk::core

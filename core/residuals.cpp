@@ -8,11 +8,13 @@
 // same, and leave no flag behind for the checked operations.
 //
 // Steps:
-// 1. Polynomial: p(X) by Horner's scheme, s := C[i] + X * s rounded after
-//    every step, from C[m] down; 0 for a negative degree, as the table has it;
+// 1. Polynomial: p(X) by the Horner's scheme EvalPolynomial takes, on the
+//    masked operations; 0 for a negative degree, as the table has it;
 // 2. Residual: R := p(X) - Y, rounded once;
 // 3. Sum: S := S + R * R, rounded once a point, from 0, in point order.
 #include "core/residuals.h"
+
+#include "core/formulas.h"
 
 using namespace mnk::numbers;
 
@@ -21,12 +23,12 @@ namespace mnk::core {
 namespace {
 // Step 1.
 MaskedReal48 MaskedPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
-  if (degree < 0) return Real48{};
-  MaskedReal48 s = coeffs[degree];
-  for (int i = degree - 1; i >= 0 && s; i--)
-    s = MaskedExtendedToReal48(MaskedAdd(
-        Real48ToExtended(coeffs[i]), MaskedMultiply(Real48ToExtended(x), Real48ToExtended(*s))));
-  return s;
+  MaskedOperations masked;
+  const Real48 xs[1] = {x};
+  Real48 p[1];
+  Horner(degree, coeffs, xs, p, masked);
+  if (!masked.inRange) return std::nullopt;
+  return p[0];
 }
 }  // namespace
 

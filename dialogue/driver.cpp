@@ -1,6 +1,5 @@
 #include "dialogue/driver.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "core/table_rows.h"
 #include "dialogue/data_file.h"
 #include "dialogue/message.h"
+#include "dialogue/screen_format.h"
 #include "dialogue/table_export.h"
 #include "runtime/error_stop.h"
 #include "runtime/terminal/console.h"
@@ -74,7 +74,7 @@ void WriteCoefficients() {
   PutLineEnd();
   CheckIoError();
   for (int i = 0; i <= degree; i++) {
-    PutReal(coeffs[i], 10, 4);
+    PutReal(coeffs[i], ColumnWidth, ColumnDecimals);
     EndWriteStatement();
     CheckIoError();
   }
@@ -98,26 +98,28 @@ void AskTableBounds() {
   CheckIoError();
 }
 
-// A row's x field; with a table file its text is kept for the row there.
+// The checked path's row, a piece at a time: its x field (with a table
+// file its text is kept for the row there), its P(x) field, its end. The
+// table file gets the row whole, before the screen's line end, where a
+// pending break stops the run.
 struct KeptText {
   char text[FormatRealMax];
   size_t length;
 };
+KeptText keptX;
 
-void PutXField(Real48 x, KeptText& kept) {
-  if (!TableExportOn()) return PutReal(x, 10, 4);
-  kept.length = FormatReal48(x, 4, kept.text);
-  PutField(kept.text, kept.length, 10);
+void PutXField(Real48 x) {
+  if (!TableExportOn()) return PutReal(x, ColumnWidth, ColumnDecimals);
+  keptX.length = FormatReal48(x, ColumnDecimals, keptX.text);
+  PutField(keptX.text, keptX.length, ColumnWidth);
 }
 
-// The row's P(x) field; a table file gets the row whole, before the
-// screen's line end, where a pending break stops the run.
-void PutPField(Real48 p, const KeptText& x) {
-  if (!TableExportOn()) return PutReal(p, 10, 4);
+void PutPField(Real48 p) {
+  if (!TableExportOn()) return PutReal(p, ColumnWidth, ColumnDecimals);
   char text[FormatRealMax];
-  size_t length = FormatReal48(p, 4, text);
-  PutField(text, length, 10);
-  ExportRow(x.text, x.length, text, length);
+  size_t length = FormatReal48(p, ColumnDecimals, text);
+  PutField(text, length, ColumnWidth);
+  ExportRow(keptX.text, keptX.length, text, length);
 }
 
 void EndRow() {
@@ -125,19 +127,7 @@ void EndRow() {
   CheckIoError();
 }
 
-// Each row is one statement: x is written before the polynomial is
-// evaluated, so a value too large to store stops right after the x field.
-void WriteCheckedRows(int count) {
-  for (int i = 0; i < count; i++) {
-    KeptText x;
-    PutXField(xCur, x);
-    PutPField(EvalPolynomial(degree, coeffs, xCur), x);
-    EndRow();
-    xCur = ExtendedToReal48(Real48ToExtended(xCur) + Real48ToExtended(xStep));
-  }
-}
-
-// Two items of a width of 10 with the room their stores take, and CR LF.
+// Two columns with the room their stores take, and CR LF.
 constexpr size_t LineRoom = 2 * (FormatRealMax + FieldBlanks + FieldText) + 2;
 static_assert(Real48FieldRoom <= FormatRealMax + FieldBlanks + FieldText);
 
@@ -155,9 +145,9 @@ static_assert(2 * FormatRealMax + 2 <= 255, "a line's length fits its byte");
 // kept as well, for the row there.
 char* MakeField(Real48 value, bool keepText, char* text, uint8_t& length, char* out) {
   if (!keepText)
-    if (size_t n = FormatReal48Field(value, 4, 10, out)) return out + n;
-  length = uint8_t(FormatReal48(value, 4, text));
-  return PlaceField(text, length, 10, out);
+    if (size_t n = FormatReal48Field(value, ColumnDecimals, ColumnWidth, out)) return out + n;
+  length = uint8_t(FormatReal48(value, ColumnDecimals, text));
+  return PlaceField(text, length, ColumnWidth, out);
 }
 
 // A block's rows, made ahead as texts and whole lines: independent of each
@@ -174,9 +164,11 @@ void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
   }
 }
 
-// The table file gets each row whole before the screen's line end, where
-// a pending break stops the run.
-void WriteBlockRows(int count, const RowTexts* rows) {
+// A block's rows, each a statement, as the checked path writes them; the
+// table file gets each row whole before the screen's line end.
+void WriteBlock(const TableBlock& block, int count) {
+  static RowTexts rows[TableBlockRows];
+  FormatBlock(block, count, rows);
   bool exporting = TableExportOn();
   for (int i = 0; i < count; i++) {
     const RowTexts& row = rows[i];
@@ -186,6 +178,8 @@ void WriteBlockRows(int count, const RowTexts* rows) {
   }
 }
 
+constexpr TableOutput Screen = {PutXField, PutPField, EndRow, WriteBlock};
+
 // The rows are computed a block ahead and written from it; a block in which
 // any operation faults is taken again through the checked path, which
 // writes its rows up to the fault and stops there.
@@ -194,19 +188,7 @@ void WriteTable() {
       RoundToInt32((Real48ToExtended(xHigh) - Real48ToExtended(xLow)) / Real48ToExtended(xStep) +
                    ExtendedFromUint64(1)));
   xCur = xLow;
-  static TableBlock block;
-  static RowTexts texts[TableBlockRows];
-  for (int row = 1; row <= rowCount;) {
-    int count = std::min(rowCount - row + 1, TableBlockRows);
-    row += count;
-    if (!TabulateRows(degree, coeffs, xCur, xStep, count, block)) {
-      WriteCheckedRows(count);
-      continue;
-    }
-    FormatBlock(block, count, texts);
-    WriteBlockRows(count, texts);
-    xCur = block.next;
-  }
+  Tabulate(degree, coeffs, xCur, xStep, rowCount, Screen);
 }
 
 void WaitForEnter() {

@@ -12,10 +12,13 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "extended_bits.h"
 #include "runtime/numbers/arithmetic.h"
 #include "runtime/numbers/number_formats.h"
+#include "runtime/numbers/parse_number.h"
+#include "runtime/numbers/real48.h"
 
 using namespace mnk::numbers;
 
@@ -67,6 +70,12 @@ inline long double LongDoubleOf(Ext x) {
   }
   return v;
 }
+
+// The value the program stores: the Real48 it rounds to, once. A long
+// double is taken as its extended value, a decimal as the program reads it
+// (an answer or a data value). Real48ToExtended gives what it computes with.
+inline Real48 Stored(long double v) { return ExtendedToReal48(ExtOf(v)); }
+inline Real48 Stored(std::string_view decimal) { return ExtendedToReal48(*ParseReal(decimal)); }
 
 // Through a volatile, so that nothing can be worked out at compile time.
 inline Ext Opaque(long double v) {

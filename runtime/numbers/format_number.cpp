@@ -402,13 +402,11 @@ uint64_t TenThousandths(uint64_t raw, unsigned exponent) {
 // Up to this R the text takes the two conversions below (12 whole digits).
 constexpr uint64_t FourDecimalsDigitLimit = 10000000000000000;
 
-// R < 10^16 as text, after blanks up to `width` (at most FieldBlanks). No
-// branch on the length: the leading zeros are shifted out of the digits,
-// and the pieces are stored at fixed sizes, overlapping. The last eight
-// digits (four whole, four decimals) and the eight before them are made
-// side by side, by SixteenDigits.
-constexpr int FieldBlanks = 16;
-
+// R < 10^16 as text, after blanks up to `width` (at most
+// Real48FieldWidthMax). No branch on the length: the leading zeros are
+// shifted out of the digits, and the pieces are stored at fixed sizes,
+// overlapping. The last eight digits (four whole, four decimals) and the
+// eight before them are made side by side, by SixteenDigits.
 size_t FourDecimals(uint64_t r, bool negative, int width, char* out) {
   uint64_t high = r / 100000000;
   SixteenDigitText digits = SixteenDigits(high, r - high * 100000000);
@@ -416,7 +414,7 @@ size_t FourDecimals(uint64_t r, bool negative, int width, char* out) {
   int length = DecimalLength(r);
   int whole = length > 5 ? length - 4 : 1;
   int blanks = width - (negative + whole + 5);
-  std::memset(out, ' ', FieldBlanks);
+  std::memset(out, ' ', Real48FieldWidthMax);
   char* p = out + (blanks > 0 ? blanks : 0);
   *p = '-';
   p += negative;
@@ -500,7 +498,7 @@ size_t FormatReal48(Real48 r, int16_t decimals, char out[FormatRealMax]) {
 
 size_t FormatReal48Field(Real48 r, int16_t decimals, int16_t width, char out[Real48FieldRoom]) {
   uint64_t raw = Real48Raw(r), t;
-  if (width > FieldBlanks || !FourDecimalsPath(raw, decimals, t)) return 0;
+  if (width > Real48FieldWidthMax || !FourDecimalsPath(raw, decimals, t)) return 0;
   return FourDecimals(t, Negative(raw), width, out);
 }
 

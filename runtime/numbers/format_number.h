@@ -52,8 +52,10 @@ size_t FormatReal48(Real48 r, int16_t decimals, char out[FormatRealMax]);
 
 // FormatReal48's text after the blanks that right-align it in `width`
 // positions, for the usual field: 4 decimals of a value below 2^43 in a
-// width up to 16. Returns 0 for any other (nothing useful is written then).
-// `out` takes stores of fixed size, up to Real48FieldRoom bytes.
+// width up to Real48FieldWidthMax. Returns 0 for any other (nothing useful
+// is written then). `out` takes stores of fixed size, up to Real48FieldRoom
+// bytes: the blanks are one store of Real48FieldWidthMax bytes.
+constexpr int16_t Real48FieldWidthMax = 16;
 constexpr size_t Real48FieldRoom = 48;
 size_t FormatReal48Field(Real48 r, int16_t decimals, int16_t width, char out[Real48FieldRoom]);
 

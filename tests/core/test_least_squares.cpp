@@ -9,7 +9,6 @@
 using namespace mnk::core;
 
 namespace {
-Real48 R(long double v) { return ExtendedToReal48(ExtOf(v)); }
 long double V(Real48 r) { return LongDoubleOf(Real48ToExtended(r)); }
 
 struct Fit {
@@ -20,8 +19,8 @@ struct Fit {
   Fit(std::vector<std::pair<long double, long double>> points) {
     for (auto [x, y] : points) {
       ++lastIndex;
-      xs[lastIndex] = R(x);
-      ys[lastIndex] = R(y);
+      xs[lastIndex] = Stored(x);
+      ys[lastIndex] = Stored(y);
     }
   }
   void Run(int16_t degree) {
@@ -47,7 +46,7 @@ TEST_F(LeastSquares, FitsTheWorkedExamples) {
 
   Fit mean({{0, 1}, {5, 2}, {7, 6}});
   mean.Run(0);
-  EXPECT_EQ(mean.coeffs[0], R(3));
+  EXPECT_EQ(mean.coeffs[0], Stored(3));
 }
 
 TEST_F(LeastSquares, NormalSystemIsTheHankelMatrixOfTheMoments) {
@@ -69,22 +68,22 @@ TEST_F(LeastSquares, AProductInsideASumIsNotRoundedByItself) {
   long double x = 1.0L + 0x1p-20L;
   Fit fit({{1, 1}, {x, x}});
   BuildNormalSystem(fit.lastIndex, 1, fit.xs, fit.ys, fit.system);
-  EXPECT_EQ(fit.system.element[1][2], R(2.0L + 0x1p-19L));
+  EXPECT_EQ(fit.system.element[1][2], Stored(2.0L + 0x1p-19L));
 }
 
 TEST_F(LeastSquares, PowerCountsUpFromOne) {
-  EXPECT_EQ(Power(R(0), 0), R(1));
-  EXPECT_EQ(Power(R(2), -3), R(1));
-  EXPECT_EQ(Power(R(2), 10), R(1024));
-  EXPECT_EQ(Power(R(-3), 3), R(-27));
+  EXPECT_EQ(Power(Stored(0), 0), Stored(1));
+  EXPECT_EQ(Power(Stored(2), -3), Stored(1));
+  EXPECT_EQ(Power(Stored(2), 10), Stored(1024));
+  EXPECT_EQ(Power(Stored(-3), 3), Stored(-27));
 }
 
 TEST_F(LeastSquares, HornerEvaluation) {
-  RealVector c{R(1), R(-2), R(3)};
-  EXPECT_EQ(EvalPolynomial(2, c, R(0)), R(1));
-  EXPECT_EQ(EvalPolynomial(2, c, R(2)), R(9));
-  EXPECT_EQ(EvalPolynomial(0, c, R(5)), R(1));
-  EXPECT_EQ(EvalPolynomial(-1, c, R(5)), Real48{});  // a negative degree fits nothing
+  RealVector c{Stored(1), Stored(-2), Stored(3)};
+  EXPECT_EQ(EvalPolynomial(2, c, Stored(0)), Stored(1));
+  EXPECT_EQ(EvalPolynomial(2, c, Stored(2)), Stored(9));
+  EXPECT_EQ(EvalPolynomial(0, c, Stored(5)), Stored(1));
+  EXPECT_EQ(EvalPolynomial(-1, c, Stored(5)), Real48{});  // a negative degree fits nothing
 }
 
 TEST_F(LeastSquares, UndeterminedFitsStopAtTheZeroPivot) {
@@ -113,6 +112,6 @@ TEST_F(LeastSquares, ANonZeroOverAZeroPivotStopsWith200) {
   RealVector coeffs{};
   const long double rows[2][3] = {{1, 1, 1}, {1, 1, 2}};
   for (int r = 0; r < 2; r++)
-    for (int c = 0; c < 3; c++) system.element[r][c] = R(rows[r][c]);
+    for (int c = 0; c < 3; c++) system.element[r][c] = Stored(rows[r][c]);
   EXPECT_EQ(StatusOf([&] { SolveSystem(1, system, coeffs); }), 200);
 }

@@ -11,7 +11,6 @@
 using namespace mnk::core;
 
 namespace {
-Real48 R(long double v) { return ExtendedToReal48(ExtOf(v)); }
 
 struct Point {
   long double x, y;
@@ -54,24 +53,24 @@ TEST_F(Residual, KnownFits) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.name);
     RealVector xs{}, ys{}, coeffs{};
-    for (size_t i = 0; i < c.coeffs.size(); i++) coeffs[i] = R(c.coeffs[i]);
+    for (size_t i = 0; i < c.coeffs.size(); i++) coeffs[i] = Stored(c.coeffs[i]);
     for (size_t i = 0; i < c.points.size(); i++) {
-      xs[i] = R(c.points[i].x);
-      ys[i] = R(c.points[i].y);
+      xs[i] = Stored(c.points[i].x);
+      ys[i] = Stored(c.points[i].y);
     }
     int16_t lastIndex = static_cast<int16_t>(c.points.size()) - 1;
     Residuals r = ComputeResiduals(lastIndex, c.degree, coeffs, xs, ys);
     for (size_t i = 0; i < c.points.size(); i++) {
       std::optional<long double> expected;
-      if (c.residuals[i]) expected = Value(R(*c.residuals[i]));
+      if (c.residuals[i]) expected = Value(Stored(*c.residuals[i]));
       EXPECT_EQ(Value(r.point[i]), expected) << "point " << i;
     }
     std::optional<long double> sum;
-    if (c.sum) sum = Value(R(*c.sum));
+    if (c.sum) sum = Value(Stored(*c.sum));
     EXPECT_EQ(Value(r.sumOfSquares), sum);
   }
   // Nothing was left for the checked arithmetic to stop on.
-  EXPECT_EQ(R(3), ExtendedToReal48(Real48ToExtended(R(1)) + Real48ToExtended(R(2))));
+  EXPECT_EQ(Stored(3), ExtendedToReal48(Real48ToExtended(Stored(1)) + Real48ToExtended(Stored(2))));
 }
 
 // Seven points far from 0, degree 3: the coefficients are large and nearly
@@ -81,8 +80,8 @@ TEST_F(Residual, EvaluatesAsTheTableDoes) {
   RealVector xs{}, ys{}, coeffs{};
   const long double y[] = {1.1L, 2.3L, 2.9L, 4.4L, 5.2L, 6.1L, 7.7L};
   for (int i = 0; i < 7; i++) {
-    xs[i] = R(997 + i);
-    ys[i] = R(y[i]);
+    xs[i] = Stored(997 + i);
+    ys[i] = Stored(y[i]);
   }
   NormalSystem system{};
   BuildNormalSystem(6, 3, xs, ys, system);

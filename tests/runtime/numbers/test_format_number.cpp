@@ -27,10 +27,6 @@ std::string Format(Ext v, int16_t c) {
   return std::string(out, length);
 }
 
-// A decimal as the program stores it: read, then rounded to Real48.
-Real48 Stored(const char* decimal) { return ExtendedToReal48(*ParseReal(decimal)); }
-Ext Widened(const char* decimal) { return Real48ToExtended(Stored(decimal)); }
-
 // The stored values of the console rows (test_console_output.cpp) whose
 // digits show the storage, from the exact nearest Real48 and from the exact
 // decimal of the pattern.
@@ -93,7 +89,7 @@ TEST_F(FormatRealTest, OtherDecimalCounts) {
       {"0", 6, "0.000000"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Format(Widened(c.value), c.c), c.text) << c.value << " " << c.c;
+    EXPECT_EQ(Format(Real48ToExtended(Stored(c.value)), c.c), c.text) << c.value << " " << c.c;
 }
 
 // When the estimate of D is one too small, step 4 divides the 19-digit
@@ -115,11 +111,12 @@ TEST_F(FormatRealTest, DivisionByTenTiesToEven) {
 TEST_F(FormatRealTest, SignBitAndLongestTexts) {
   EXPECT_EQ(Format(ExtOf(-0.0L), 4), "-0.0000");
   EXPECT_EQ(Format(ExtOf(-0.0L), -3), "-0.00E+0000");
-  std::string longest = Format(Widened("-5e35"), 18);
+  std::string longest = Format(Real48ToExtended(Stored("-5e35")), 18);
   EXPECT_EQ(longest.size(), FormatRealMax);
-  EXPECT_EQ(Format(Widened("-5e35"), INT16_MAX), longest);
-  EXPECT_EQ(Format(Widened("-1e37"), INT16_MIN).size(), 26u);
-  EXPECT_EQ(Format(Widened("-1e37"), INT16_MIN), Format(Widened("-1e37"), -18));
+  EXPECT_EQ(Format(Real48ToExtended(Stored("-5e35")), INT16_MAX), longest);
+  EXPECT_EQ(Format(Real48ToExtended(Stored("-1e37")), INT16_MIN).size(), 26u);
+  EXPECT_EQ(Format(Real48ToExtended(Stored("-1e37")), INT16_MIN),
+            Format(Real48ToExtended(Stored("-1e37")), -18));
 }
 
 // Values beyond Real48 (formatting takes any extended value) keep the steps;
@@ -172,7 +169,7 @@ TEST_F(FormatRealTest, ReadingAndWritingKeepTheCallersEnvironment) {
     std::function<std::string()> run;
     std::string want;
   };
-  Ext big = Widened("1e20"), tiny = Widened("0.00005");
+  Ext big = Real48ToExtended(Stored("1e20")), tiny = Real48ToExtended(Stored("0.00005"));
   const Case cases[] = {
       {"read 0.1", [] { return ReadingBits(ParseReal("0.1")); }, ReadingBits(ExtOf(1.0L / 10.0L))},
       {"read an overflow", [] { return ReadingBits(ParseReal("1e4933")); }, "fails"},

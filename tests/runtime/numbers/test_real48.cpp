@@ -28,8 +28,6 @@ Ext Extended(uint64_t significand, int exponent, bool negative = false) {
       {significand, static_cast<uint16_t>((negative ? 0x8000 : 0) | (Bias + exponent))});
 }
 
-Bytes Stored(Ext x) { return ExtendedToReal48(x).bytes; }
-
 class Real48Test : public NumberStopTest {};
 
 struct Pattern {
@@ -54,14 +52,14 @@ const Pattern ExactPatterns[] = {
 TEST_F(Real48Test, WorkedPatternsBothWays) {
   for (const Pattern& p : ExactPatterns) {
     SCOPED_TRACE(static_cast<double>(p.value));
-    EXPECT_EQ(Stored(Opaque(p.value)), p.bytes);
+    EXPECT_EQ(ExtendedToReal48(Opaque(p.value)).bytes, p.bytes);
     EXPECT_TRUE(SameBits(Real48ToExtended(Real48{p.bytes}), ExtOf(p.value)));
   }
 }
 
 TEST_F(Real48Test, TenthIsRoundedOnItsFortyFirstBit) {
-  EXPECT_EQ(Stored(Opaque(0.1L)), (Bytes{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}));
-  EXPECT_EQ(Stored(Opaque(-0.1L)), (Bytes{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC}));
+  EXPECT_EQ(ExtendedToReal48(Opaque(0.1L)).bytes, (Bytes{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}));
+  EXPECT_EQ(ExtendedToReal48(Opaque(-0.1L)).bytes, (Bytes{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0xCC}));
 }
 
 TEST_F(Real48Test, StoredOneThirdFromAnExtendedQuotient) {
@@ -69,7 +67,7 @@ TEST_F(Real48Test, StoredOneThirdFromAnExtendedQuotient) {
   Ext three = Real48ToExtended(Real48{{0x82, 0, 0, 0, 0, 0x40}});
   Ext quotient = one / three;
   EXPECT_EQ(BitsOf(quotient).significand, 0xAAAAAAAAAAAAAAABull);
-  EXPECT_EQ(Stored(quotient), (Bytes{0x7F, 0xAB, 0xAA, 0xAA, 0xAA, 0x2A}));
+  EXPECT_EQ(ExtendedToReal48(quotient).bytes, (Bytes{0x7F, 0xAB, 0xAA, 0xAA, 0xAA, 0x2A}));
 }
 
 struct Rounding {
@@ -100,7 +98,7 @@ TEST_F(Real48Test, FortyFirstBitAloneDecides) {
   };
   for (const Rounding& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Stored(c.value), c.bytes);
+    EXPECT_EQ(ExtendedToReal48(c.value).bytes, c.bytes);
   }
 }
 
@@ -114,7 +112,7 @@ TEST_F(Real48Test, TooLargeForTheTypeStopsWith205) {
       FromBits(QuietNaN),
   };
   for (Ext x : cases) {
-    EXPECT_EQ(StatusOf([&] { Stored(x); }), 205);
+    EXPECT_EQ(StatusOf([&] { ExtendedToReal48(x); }), 205);
     EXPECT_NE(LastNumberStop().location, 0u);
   }
 }
@@ -132,7 +130,7 @@ TEST_F(Real48Test, RoundTripSweep) {
     Bytes b;
     for (int k = 0; k < 6; k++) b[k] = static_cast<uint8_t>(r >> (8 * k));
     if (b[0] == 0) b[0] = 1;
-    ASSERT_EQ(Stored(Real48ToExtended(Real48{b})), b);
+    ASSERT_EQ(ExtendedToReal48(Real48ToExtended(Real48{b})).bytes, b);
   }
 }
 
@@ -215,10 +213,11 @@ TEST_F(Real48Test, StoringSweepAgainstReference) {
     Ext x = FromBits({significand, field});
     std::optional<Bytes> expected = ReferenceStore(x);
     if (!expected) {
-      ASSERT_EQ(StatusOf([&] { Stored(x); }), 205) << std::hex << significand << " " << field;
+      ASSERT_EQ(StatusOf([&] { ExtendedToReal48(x); }), 205)
+          << std::hex << significand << " " << field;
       continue;
     }
-    ASSERT_EQ(Stored(x), *expected) << std::hex << significand << " " << field;
+    ASSERT_EQ(ExtendedToReal48(x).bytes, *expected) << std::hex << significand << " " << field;
   }
 }
 

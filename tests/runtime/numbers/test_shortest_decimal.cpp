@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "extended_values.h"
 #include "runtime/numbers/exact_decimal.h"
 #include "runtime/numbers/parse_number.h"
 #include "runtime/numbers/shortest_decimal.h"
@@ -46,8 +47,6 @@ std::string Shortest(Real48 r) {
   return std::string(out, FormatShortestReal48(r, out));
 }
 
-Real48 Stored(const char* text) { return ExtendedToReal48(*ParseReal(text)); }
-
 int SignificantDigits(const std::string& text) {
   std::string digits;
   for (char c : text) {
@@ -73,7 +72,7 @@ std::vector<Real48> TestValues() {
         values.push_back(FromRaw(PackReal48(exponent, random() & Real48FractionMask, negative)));
     }
   for (int e = -38; e <= 38; e++) {
-    Real48 power = Stored(("1e" + std::to_string(e)).c_str());
+    Real48 power = Stored("1e" + std::to_string(e));
     uint64_t raw = Real48Raw(power);
     for (uint64_t neighbour : {raw - 0x100, raw, raw + 0x100})  // one unit of the fraction
       if (Real48Exponent(neighbour) != 0) values.push_back(FromRaw(neighbour));

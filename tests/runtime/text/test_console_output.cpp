@@ -34,12 +34,6 @@ std::vector<size_t> Sizes() {
   return sizes;
 }
 
-// The Real48 nearest to v, widened: what the program always writes.
-Ext Stored(long double v) {
-  volatile long double hidden = v;
-  return Real48ToExtended(ExtendedToReal48(ExtOf(hidden)));
-}
-
 class ConsoleOutputTest : public StopCaptureTest {
  protected:
   void SetUp() override {
@@ -112,7 +106,7 @@ TEST_F(ConsoleOutputTest, PutRealPadsItsText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<double>(c.value));
     handOvers.clear();
-    PutReal(Stored(c.value), c.width, c.decimals);
+    PutReal(Real48ToExtended(Stored(c.value)), c.width, c.decimals);
     EndWriteStatement();
     EXPECT_EQ(Shown(), c.shown);
   }
@@ -127,7 +121,7 @@ TEST_F(ConsoleOutputTest, StoredValuesHandOverAsTheirWidenedValues) {
     for (int16_t width : {0, 3, 10, 16, 17, 40})
       for (size_t before = 90; before <= 130; before++) {
         SCOPED_TRACE(testing::Message() << double(v) << " width " << width << " after " << before);
-        Ext widened = Stored(v);
+        Ext widened = Real48ToExtended(Stored(v));
         handOvers.clear();
         PutString(std::string(before, 'a'), 0);
         PutReal(widened, width, 4);
@@ -153,8 +147,8 @@ TEST_F(ConsoleOutputTest, LineEndIsCrLfAndHandsOver) {
   PutLineEnd();
   EXPECT_EQ(handOvers.back(), "\r\n");
   // A coefficient line: the fields touch, their blanks the only separator.
-  PutReal(Stored(1), 10, 4);
-  PutReal(Stored(2), 10, 4);
+  PutReal(Real48ToExtended(Stored(1)), 10, 4);
+  PutReal(Real48ToExtended(Stored(2)), 10, 4);
   PutLineEnd();
   EXPECT_EQ(handOvers.back(), "    1.0000    2.0000\r\n");
 }
@@ -227,7 +221,7 @@ TEST_F(ConsoleOutputTest, NothingIsWrittenWhileAnErrorIsPending) {
   pendingIoError = 106;
   PutString("b", 5);
   PutInteger(7, 0);
-  PutReal(Stored(1), 10, 4);
+  PutReal(Real48ToExtended(Stored(1)), 10, 4);
   PutLineEnd();
   EndWriteStatement();
   EXPECT_EQ(Shown(), "a");  // held before the error, written at the statement's end
@@ -274,9 +268,6 @@ TEST_F(ConsoleOutputTest, BreakPendingAtAHandOverStops) {
 }  // namespace
 
 namespace {
-// A decimal as the program stores it: read, then rounded to Real48, widened.
-Ext Widened(const char* decimal) { return Real48ToExtended(ExtendedToReal48(*ParseReal(decimal))); }
-
 const Real48 Smallest{{0x01, 0, 0, 0, 0, 0}};
 const Real48 Largest{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}};
 Real48 Negated(Real48 r) {
@@ -289,43 +280,43 @@ Real48 Negated(Real48 r) {
 TEST(PutRealTable, FourDecimalsOfStoredValues) {
   struct Case {
     const char* name;
-    Ext value;
+    Real48 value;
     int blanks;
     const char* text;
   };
   const Case cases[] = {
-      {"0", Widened("0"), 4, "0.0000"},
-      {"1", Widened("1"), 4, "1.0000"},
-      {"-1", Widened("-1"), 3, "-1.0000"},
-      {"0.5", Widened("0.5"), 4, "0.5000"},
-      {"10", Widened("10"), 3, "10.0000"},
-      {"1234.56789", Widened("1234.56789"), 1, "1234.5679"},
-      {"-1234.56789", Widened("-1234.56789"), 0, "-1234.5679"},
-      {"12345.6789", Widened("12345.6789"), 0, "12345.6789"},
-      {"-12345.6789", Widened("-12345.6789"), 0, "-12345.6789"},
-      {"0.03125", Widened("0.03125"), 4, "0.0313"},
-      {"-0.03125", Widened("-0.03125"), 3, "-0.0313"},
-      {"1.03125", Widened("1.03125"), 4, "1.0313"},
-      {"-0.00004", Widened("-0.00004"), 3, "-0.0000"},
-      {"0.00005", Widened("0.00005"), 4, "0.0000"},
-      {"0.00006", Widened("0.00006"), 4, "0.0001"},
-      {"0.0001", Widened("0.0001"), 4, "0.0001"},
-      {"2^-128", Real48ToExtended(Smallest), 4, "0.0000"},
-      {"-2^-128", Real48ToExtended(Negated(Smallest)), 3, "-0.0000"},
-      {"0.9999847412109375", Widened("0.9999847412109375"), 4, "1.0000"},
-      {"0.99995", Widened("0.99995"), 4, "1.0000"},
-      {"9.99995", Widened("9.99995"), 4, "9.9999"},
-      {"99999.99999", Widened("99999.99999"), 0, "100000.0000"},
-      {"-99999.99999", Widened("-99999.99999"), 0, "-100000.0000"},
-      {"123456789", Widened("123456789"), 0, "123456789.0000"},
-      {"1e18", Widened("1e18"), 0, "999999999999737856.0000"},
-      {"1e20", Widened("1e20"), 0, "99999999999948619800.0000"},
-      {"8.8e20", Widened("8.8e20"), 0, "880000000000406848000.0000"},
-      {"1e36", Widened("1e36"), 0, "999999999999966543000000000000000000.0000"},
-      {"1e37", Widened("1e37"), 0, " 9.99999999999724758E+0036"},
-      {"-1e37", Widened("-1e37"), 0, "-9.99999999999724758E+0036"},
-      {"largest", Real48ToExtended(Largest), 0, " 1.70141183460314489E+0038"},
-      {"-largest", Real48ToExtended(Negated(Largest)), 0, "-1.70141183460314489E+0038"},
+      {"0", Stored("0"), 4, "0.0000"},
+      {"1", Stored("1"), 4, "1.0000"},
+      {"-1", Stored("-1"), 3, "-1.0000"},
+      {"0.5", Stored("0.5"), 4, "0.5000"},
+      {"10", Stored("10"), 3, "10.0000"},
+      {"1234.56789", Stored("1234.56789"), 1, "1234.5679"},
+      {"-1234.56789", Stored("-1234.56789"), 0, "-1234.5679"},
+      {"12345.6789", Stored("12345.6789"), 0, "12345.6789"},
+      {"-12345.6789", Stored("-12345.6789"), 0, "-12345.6789"},
+      {"0.03125", Stored("0.03125"), 4, "0.0313"},
+      {"-0.03125", Stored("-0.03125"), 3, "-0.0313"},
+      {"1.03125", Stored("1.03125"), 4, "1.0313"},
+      {"-0.00004", Stored("-0.00004"), 3, "-0.0000"},
+      {"0.00005", Stored("0.00005"), 4, "0.0000"},
+      {"0.00006", Stored("0.00006"), 4, "0.0001"},
+      {"0.0001", Stored("0.0001"), 4, "0.0001"},
+      {"2^-128", Smallest, 4, "0.0000"},
+      {"-2^-128", Negated(Smallest), 3, "-0.0000"},
+      {"0.9999847412109375", Stored("0.9999847412109375"), 4, "1.0000"},
+      {"0.99995", Stored("0.99995"), 4, "1.0000"},
+      {"9.99995", Stored("9.99995"), 4, "9.9999"},
+      {"99999.99999", Stored("99999.99999"), 0, "100000.0000"},
+      {"-99999.99999", Stored("-99999.99999"), 0, "-100000.0000"},
+      {"123456789", Stored("123456789"), 0, "123456789.0000"},
+      {"1e18", Stored("1e18"), 0, "999999999999737856.0000"},
+      {"1e20", Stored("1e20"), 0, "99999999999948619800.0000"},
+      {"8.8e20", Stored("8.8e20"), 0, "880000000000406848000.0000"},
+      {"1e36", Stored("1e36"), 0, "999999999999966543000000000000000000.0000"},
+      {"1e37", Stored("1e37"), 0, " 9.99999999999724758E+0036"},
+      {"-1e37", Stored("-1e37"), 0, "-9.99999999999724758E+0036"},
+      {"largest", Largest, 0, " 1.70141183460314489E+0038"},
+      {"-largest", Negated(Largest), 0, "-1.70141183460314489E+0038"},
   };
   InitArithmetic();
   static std::string shown;
@@ -334,7 +325,7 @@ TEST(PutRealTable, FourDecimalsOfStoredValues) {
   });
   for (const Case& c : cases) {
     shown.clear();
-    PutReal(c.value, 10, 4);
+    PutReal(Real48ToExtended(c.value), 10, 4);
     EndWriteStatement();
     EXPECT_EQ(shown, std::string(c.blanks, ' ') + c.text) << c.name;
   }
