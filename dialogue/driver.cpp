@@ -109,13 +109,13 @@ struct KeptText {
 KeptText keptX;
 
 void PutXField(Real48 x) {
-  if (!TableExportOn()) return PutReal(x, ColumnWidth, ColumnDecimals);
+  if (!ExportFileOpen()) return PutReal(x, ColumnWidth, ColumnDecimals);
   keptX.length = FormatReal48(x, ColumnDecimals, keptX.text);
   PutField(keptX.text, keptX.length, ColumnWidth);
 }
 
 void PutPField(Real48 p) {
-  if (!TableExportOn()) return PutReal(p, ColumnWidth, ColumnDecimals);
+  if (!ExportFileOpen()) return PutReal(p, ColumnWidth, ColumnDecimals);
   char text[FormatRealMax];
   size_t length = FormatReal48(p, ColumnDecimals, text);
   PutField(text, length, ColumnWidth);
@@ -154,7 +154,7 @@ char* MakeField(Real48 value, bool keepText, char* text, uint8_t& length, char* 
 // other, they are made faster in one loop than one at a time between the
 // hand-overs to the screen. Making a text changes nothing else.
 void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
-  bool keepTexts = TableExportOn();
+  bool keepTexts = ExportFileOpen();
   for (int i = 0; i < count; i++) {
     RowTexts& row = rows[i];
     char* end = MakeField(block.x[i], keepTexts, row.x, row.xLength, row.line);
@@ -169,7 +169,7 @@ void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
 void WriteBlock(const TableBlock& block, int count) {
   static RowTexts rows[TableBlockRows];
   FormatBlock(block, count, rows);
-  bool exporting = TableExportOn();
+  bool exporting = ExportFileOpen();
   for (int i = 0; i < count; i++) {
     const RowTexts& row = rows[i];
     if (exporting) ExportRow(row.x, row.xLength, row.p, row.pLength);
@@ -219,10 +219,10 @@ void TellShortDataFile() {
 // An end with a status of its own and no cause (the input ended at a
 // question) leaves the table to the host's exit, which names the status.
 [[noreturn]] void EndWithOptions(int status) {
-  if (status == 0 || EndCause()) FinishTableExport(EndCause());
+  if (status == 0 || EndCause()) FinishExportFile(EndCause());
   FinishConsole();
-  if (TableExportError() != 0) {
-    TableFileFailed("write", TableExportError());
+  if (ExportFileError() != 0) {
+    TableFileFailed("write", ExportFileError());
     if (status == 0) status = 1;
   }
   TellShortDataFile();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/residuals.h"
+#include "dialogue/screen_format.h"
 #include "runtime/numbers/format_number.h"
 #include "runtime/numbers/shortest_decimal.h"
 #include "runtime/terminal/host.h"
@@ -30,7 +31,7 @@ void AppendTrimmed(const char* text, size_t length) {
 
 void AppendReal48(Real48 value) {
   char text[FormatRealMax];
-  AppendTrimmed(text, FormatReal48(value, 4, text));
+  AppendTrimmed(text, FormatReal48(value, ColumnDecimals, text));
 }
 
 // A blank, then the shortest decimal that reads back to the value, or
@@ -69,8 +70,6 @@ int OpenTableExport(const char* path) {
   return 0;
 }
 
-bool TableExportOn() { return ExportFileOpen(); }
-
 void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIndex,
                         const RealVector& xs, const RealVector& ys) {
   if (!ExportFileOpen()) return;
@@ -107,9 +106,5 @@ void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength) {
   AppendTrimmed(p, pLength);
   CommitExportRow();
 }
-
-void FinishTableExport(const char* cause) { FinishExportFile(cause); }
-
-int TableExportError() { return ExportFileError(); }
 
 }  // namespace mnk::dialogue

@@ -18,9 +18,6 @@ namespace mnk::dialogue {
 // ends by a signal finishes it from the handler (the host's end blocks).
 int OpenTableExport(const char* path);
 
-// Whether a table file was opened.
-bool TableExportOn();
-
 // The header: the degree; the coefficients as the screen shows them and in
 // full, constant term first; each point read (0..lastIndex) as stored with
 // its residual; the sum of squared residuals; the columns. The figures in
@@ -32,11 +29,9 @@ void ExportCoefficients(int16_t degree, const core::RealVector& coeffs, int16_t 
 // One row, from the two texts the screen row is made of.
 void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);
 
-// The end: the rows out, then the last line, "# end: N rows" (cause null)
-// or "# stopped after N rows: CAUSE", and the file in its place.
-void FinishTableExport(const char* cause);
-
-// The errno of the first write the file refused, 0 while none was.
-int TableExportError();
+// The rest is the export file's (runtime/text/export_file.h): whether it
+// is open, its end, whose last line is this format's end line ("# end: N
+// rows" or "# stopped after N rows: CAUSE", given to it at the open), and
+// the first write it refused.
 
 }  // namespace mnk::dialogue
