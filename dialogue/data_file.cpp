@@ -27,6 +27,7 @@ std::string DataFileHostPath() {
 }
 
 void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
+  pointsRead = pointsHeld = 0;
   // 1. Bind and open read-only; the file must exist even for no points.
   OpenDiskText(dataFile, DataFileHostPath().c_str());
   CheckIoError();

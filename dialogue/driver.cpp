@@ -252,7 +252,7 @@ void WriteAfterTableRows(const char* bytes, size_t count) {
 }
 
 void StartWithOptions(const RunOptions& options) {
-  if (options.dataFile) SetDataFilePath(options.dataFile);
+  SetDataFilePath(options.dataFile);  // null: drive C:
   if (options.tableFile) OpenTableFile(options.tableFile);
   if (!options.batch && !options.tableFile && !options.dataFile) return;
   EndHooks hooks = DefaultEndHooks();

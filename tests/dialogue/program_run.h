@@ -13,11 +13,10 @@ struct ProgramRun {
 
 // The run with `options` (a batch run's host for options.batch, else the
 // terminal's) on the keys `keys`: a batch run's standard input, each CR
-// one Enter, whose end is the end of input. Each run is made in a child
-// process of its own: the program sets its state up once a process (the
-// points read, the table file, the end hooks), so each run here starts as
-// the program does.
-ProgramRun RunInChild(const mnk::dialogue::RunOptions& options, const std::string& keys);
+// one Enter, whose end is the end of input. The run is made in this
+// process, from the state a run starts with, as the fuzz target makes its
+// runs: no child process, which an emulated cross build could not make.
+ProgramRun RunScripted(const mnk::dialogue::RunOptions& options, const std::string& keys);
 
 // A directory of the test's own, removed with its files at the end.
 class ScratchDirectory {

@@ -41,7 +41,7 @@ TEST(ShortDataFile, IsToldLastOnStandardError) {
     SCOPED_TRACE(c.name);
     ScratchDirectory directory;
     std::string data = directory.Write("points.txt", c.data);
-    ProgramRun run = RunInChild({true, data.c_str(), nullptr}, c.keys);
+    ProgramRun run = RunScripted({true, data.c_str(), nullptr}, c.keys);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.standardError, c.note);
     EXPECT_EQ(run.standardOutput, "");
@@ -53,7 +53,7 @@ TEST(ShortDataFile, IsNotToldWithoutOptions) {
   ScratchDirectory directory;
   directory.Write("\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt", "1 1\r\n");  // данные.txt
   setenv("MNK_DRIVE_C", directory.Path("").c_str(), 1);
-  ProgramRun run = RunInChild({}, "2 1\r0 1\r1\r\r");
+  ProgramRun run = RunScripted({}, "2 1\r0 1\r1\r\r");
   unsetenv("MNK_DRIVE_C");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.standardError, "");

@@ -98,7 +98,7 @@ class DriverTable : public StopCaptureTest {
     std::string path = directory.Write("points.txt", data);
     std::string keys = std::to_string(points.size() / 2) + " " + std::to_string(c.degree) + "\r" +
                        c.low + " " + c.high + "\r" + c.step + "\r";
-    return RunInChild({true, path.c_str(), nullptr}, keys);
+    return RunScripted({true, path.c_str(), nullptr}, keys);
   }
 };
 

@@ -92,7 +92,7 @@ TEST(TableFile, HeaderRowsAndEndOfWholeRuns) {
     ScratchDirectory directory;
     std::string data = directory.Write("points.txt", c.data);
     std::string table = directory.Write("table.tsv", "an old table\n");
-    ProgramRun run = RunInChild({true, data.c_str(), table.c_str()}, c.keys);
+    ProgramRun run = RunScripted({true, data.c_str(), table.c_str()}, c.keys);
     EXPECT_EQ(run.status, c.status);
     std::string expected = c.file;
     if (c.status == 205) expected += ErrorOnScreen(run.shown) + "\n";
