@@ -3,6 +3,7 @@
 // whose rows go to standard output, each as the cursor leaves it, in the
 // locale's character set without their trailing blanks.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,38 @@ uint8_t lastByte = 0;  // the last byte taken from the input
 
 bool endingForLostOutput = false;
 
+// A regular file as standard output: where the run's rows began in it,
+// -1 otherwise, and the bytes they have taken since.
+off_t outputStart = -1;
+off_t outputSent = 0;
+
+void FindOutputStart() {
+  struct stat status;
+  if (fstat(1, &status) == 0 && S_ISREG(status.st_mode)) outputStart = lseek(1, 0, SEEK_CUR);
+}
+
+// The bytes out of the block after its last whole row.
+size_t PartialTail() {
+  size_t out = output.written.load(), i = out;
+  while (i > 0 && output.bytes[i - 1] != '\n') i--;
+  return out - i;
+}
+
+// A write that failed leaves whole rows only, as the table file does: the
+// file is cut back to its last whole row, when the rows are the last bytes
+// of the file and the descriptor's offset is theirs alone (no other writer
+// moved it, no O_APPEND onto older bytes). Otherwise it is left as it is.
+void CutToWholeRows(size_t tail) {
+  struct stat status;
+  off_t end = lseek(1, 0, SEEK_CUR);
+  if (tail == 0 || outputStart < 0 || end != outputStart + outputSent) return;
+  if (fstat(1, &status) != 0 || status.st_size != end) return;
+  end -= off_t(tail);
+  while (ftruncate(1, end) != 0 && errno == EINTR) {
+  }
+  lseek(1, end, SEEK_SET);
+}
+
 // A standard output that failed takes no later row; a reader that went
 // away (EPIPE) ends the run at once, unless it is ending already.
 bool OutputLost(bool letBreakIn) {
@@ -67,9 +100,13 @@ void WriteOutput(bool letBreakIn) {
       if (BlockPending(output) > 0) BlockDrop(output);
       return;
     }
+    size_t tail = PartialTail();
     ssize_t n = BlockWriteOnce(output);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+    if (n > 0) outputSent += n;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
       NoteStandardOutputError(n == 0 ? EIO : errno);  // the rest was dropped
+      CutToWholeRows(tail);
+    }
     if (n < 0 && errno == EINTR && letBreakIn && breakPending) return;
     if (n < 0 && errno == EAGAIN) {
       pollfd fds[2] = {{1, POLLOUT, 0}, {WakeUpFd(), POLLIN, 0}};
@@ -110,8 +147,10 @@ size_t EncodeRow(const uint8_t* cells, size_t count) {
 }
 
 // A row goes out whole, with its LF; the cursor's row at the end only
-// when it shows anything.
+// when it shows anything. Once standard output failed no row is kept: not
+// even an end by a signal writes past the failure.
 void TakeRow(const uint8_t* cells, size_t count, bool cursorRow) {
+  if (StandardOutputError() != 0) return;
   size_t length = EncodeRow(cells, count);
   if (cursorRow && length == 0) return;
   BlockSpace(output)[length] = '\n';
@@ -129,7 +168,9 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
   rowCharset = &charset;
   plainAscii = ShowsAsciiAsItself(charset);
   BlockStart(output, storage, sizeof storage, 1);
+  output.sizeLimitFails = true;  // the file-size limit is a write that fails
   WriteBlockAtEnd(output);
+  FindOutputStart();
   info.columns = RowScreenColumns;
   info.rows = 25;  // scrolling is the rows going out
   info.eraseKey = 0x7F;
