@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/base/run_flags.h"
@@ -41,6 +44,20 @@ bool inputEnded = false;
 uint8_t lastByte = 0;  // the last byte taken from the input
 
 bool endingForLostOutput = false;
+
+// The cursor's row for an end by a signal, which writes it as the end
+// does: the screen's, or the row being taken while it is not yet in the
+// block. A row being taken is the one TakeRow began (rowsBegun) that the
+// screen has not counted yet (its rowsLeft); it is in the block once
+// committed, which the block's length tells until `placed` does.
+const Screen* rowScreen = nullptr;
+volatile unsigned rowsBegun = 0;
+const uint8_t* volatile takingCells = nullptr;
+volatile size_t takingCount = 0;
+constexpr size_t NotPlaced = SIZE_MAX;
+volatile size_t takingAt = NotPlaced;  // where it goes in the block, once that is known
+volatile sig_atomic_t placed = false;
+volatile sig_atomic_t cursorRowDone = false;  // the end's cursor row is taken, or being written
 
 // A regular file as standard output: where the run's rows began in it,
 // -1 otherwise, and the bytes they have taken since.
@@ -116,10 +133,8 @@ void WriteOutput(bool letBreakIn) {
 }
 
 // The row in the locale's character set, its trailing blanks removed, at
-// the end of the output; returns its length.
-size_t EncodeRow(const uint8_t* cells, size_t count) {
-  if (BlockRoom(output) < RowBytesMax) WriteOutput(false);
-  char* start = BlockSpace(output);
+// start (room for RowBytesMax); returns its length. Async-signal-safe.
+size_t EncodeRowAt(char* start, const uint8_t* cells, size_t count) {
   char* out = start;
   size_t i = 0;
   // Most rows are plain: they go out eight bytes at a time, the last word
@@ -146,16 +161,81 @@ size_t EncodeRow(const uint8_t* cells, size_t count) {
   return size_t(out - start);
 }
 
+// The same at the end of the output.
+size_t EncodeRow(const uint8_t* cells, size_t count) {
+  if (BlockRoom(output) < RowBytesMax) WriteOutput(false);
+  return EncodeRowAt(BlockSpace(output), cells, count);
+}
+
+void BeginRow(const uint8_t* cells, size_t count) {
+  takingCells = cells;
+  takingCount = count;
+  takingAt = NotPlaced;
+  placed = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  rowsBegun = rowsBegun + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 // A row goes out whole, with its LF; the cursor's row at the end only
 // when it shows anything. Once standard output failed no row is kept: not
 // even an end by a signal writes past the failure.
 void TakeRow(const uint8_t* cells, size_t count, bool cursorRow) {
   if (StandardOutputError() != 0) return;
+  BeginRow(cells, count);
   size_t length = EncodeRow(cells, count);
-  if (cursorRow && length == 0) return;
+  takingAt = BlockHeld(output);  // EncodeRow's write, if any, is done
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (cursorRow && length == 0) {
+    cursorRowDone = true;
+    return;
+  }
   BlockSpace(output)[length] = '\n';
   BlockCommit(output, length + 1);
+  placed = true;
+  if (cursorRow) cursorRowDone = true;
   if (BlockHeld(output) >= WriteAt) WriteOutput(true);
+}
+
+// The cursor's row at an end by a signal, unless the end took it already
+// or a failure of standard output keeps every row; async-signal-safe.
+bool CursorRowDue(const uint8_t*& cells, size_t& count) {
+  if (rowScreen == nullptr || cursorRowDone || StandardOutputError() != 0) return false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (rowsBegun == rowScreen->rowsLeft) {
+    cells = rowScreen->cells;
+    count = size_t(rowScreen->rowEnd);
+    return true;
+  }
+  // A row being taken: once in the block, the cursor's row is still blank.
+  if (placed || (takingAt != NotPlaced && BlockHeld(output) != takingAt)) return false;
+  cells = takingCells;
+  count = takingCount;
+  return true;
+}
+
+// An end by a signal (or the exit): the cursor's row when it shows
+// anything, once, then the rows as far as standard output takes them
+// within the final wait. A full block is emptied first; a reader too slow
+// for that has its rows, not that one.
+void FinishRows(const char*, const timespec& start) {
+  const uint8_t* cells;
+  size_t count;
+  if (CursorRowDue(cells, count)) {
+    cursorRowDone = true;
+    if (BlockRoom(output) < RowBytesMax) {
+      BlockDrain(output, start);
+      if (BlockPending(output) == 0) BlockStart(output, storage, sizeof storage, 1);
+    }
+    if (BlockRoom(output) >= RowBytesMax) {
+      size_t length = EncodeRowAt(BlockSpace(output), cells, count);
+      if (length > 0) {
+        BlockSpace(output)[length] = '\n';
+        BlockCommit(output, length + 1);
+      }
+    }
+  }
+  BlockDrain(output, start);
 }
 
 bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
@@ -169,6 +249,10 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
   plainAscii = ShowsAsciiAsItself(charset);
   BlockStart(output, storage, sizeof storage, 1);
   output.sizeLimitFails = true;  // the file-size limit is a write that fails
+  output.finish = FinishRows;
+  rowScreen = nullptr;
+  rowsBegun = 0;
+  cursorRowDone = false;
   WriteBlockAtEnd(output);
   FindOutputStart();
   info.columns = RowScreenColumns;
@@ -241,6 +325,8 @@ void DiscardInput() { inputPosition = inputLength; }
 void Flush() { WriteOutput(true); }
 
 void WriteAllOutput() { WriteOutput(false); }
+
+void WatchRows(const Screen& screen) { rowScreen = &screen; }
 }  // namespace
 
 const Host BatchHost = {
@@ -257,6 +343,7 @@ const Host BatchHost = {
     ReadKeys,
     DiscardInput,
     WriteAllOutput,
+    WatchRows,
 };
 
 }  // namespace mnk::host

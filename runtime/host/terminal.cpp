@@ -204,7 +204,7 @@ const Host TerminalHost = {
     StartProcess,    WriteBlockAtEnd, WriteStandardOutput, WriteStandardError,
     ExitTerminal,    OpenTerminal,    TerminalSpace,       TerminalCommit,
     nullptr,         FlushTerminal,   ReadTerminal,        DiscardTerminalInput,
-    PutTerminalBack,
+    PutTerminalBack, nullptr,
 };
 
 }  // namespace mnk::host
