@@ -235,7 +235,7 @@ void FinishRows(const char*, const timespec& start) {
       }
     }
   }
-  BlockDrain(output, start);
+  if (BlockPending(output) > 0) BlockDrain(output, start);
 }
 
 bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
