@@ -5,8 +5,10 @@ that ends with its own code keeps it. A reader that went away ends the run
 at once."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import mnk
@@ -123,6 +125,32 @@ class LostOutput(unittest.TestCase):
                 self.assertGreater(len(got), 99000)
                 self.assertEqual(rows.endswith(b"\n"), whole_rows, got[-40:])
                 self.assertEqual(len(got) == 100000, not whole_rows)
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_an_end_by_a_signal_writes_nothing_after_the_failure(self):
+        # The first row's write fails; the cursor's row, which a signal's end
+        # writes, is not written after it.
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=self.dir)
+        with open(self.out, "wb") as out:
+            process = subprocess.Popen(
+                ["strace", "-f", "-qq", "-o", "/dev/null", "-P", self.out, "-e",
+                 "inject=write:error=ENOSPC:when=1", os.path.abspath(mnk.BINARY), "--batch",
+                 "points.txt"], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE,
+                env=environment, cwd=self.dir, start_new_session=True)
+        process.stdin.write(b"3 ")
+        process.stdin.flush()
+        deadline = time.monotonic() + 10
+        program = None
+        while program is None or "poll" not in open(f"/proc/{program}/wchan").read():
+            self.assertLess(time.monotonic(), deadline, "the program never waited for keys")
+            time.sleep(0.05)
+            with open(f"/proc/{process.pid}/task/{process.pid}/children") as f:
+                program = (f.read().split() or [None])[0]
+        os.kill(int(program), signal.SIGTERM)
+        _, stderr = process.communicate(timeout=10)
+        self.assertEqual((process.returncode, stderr), (255, b""))
+        with open(self.out, "rb") as f:
+            self.assertEqual(f.read(), b"")
 
     def test_help_and_version(self):
         for option in ("--help", "--version"):
