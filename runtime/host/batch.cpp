@@ -3,9 +3,13 @@
 // whose rows go to standard output, each as the cursor leaves it, in the
 // locale's character set without their trailing blanks.
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/base/run_flags.h"
@@ -41,6 +45,52 @@ uint8_t lastByte = 0;  // the last byte taken from the input
 
 bool endingForLostOutput = false;
 
+// The cursor's row for an end by a signal, which writes it as the end
+// does: the screen's, or the row being taken while it is not yet in the
+// block. A row being taken is the one TakeRow began (rowsBegun) that the
+// screen has not counted yet (its rowsLeft); it is in the block once
+// committed, which the block's length tells until `placed` does.
+const Screen* rowScreen = nullptr;
+volatile unsigned rowsBegun = 0;
+const uint8_t* volatile takingCells = nullptr;
+volatile size_t takingCount = 0;
+constexpr size_t NotPlaced = SIZE_MAX;
+volatile size_t takingAt = NotPlaced;  // where it goes in the block, once that is known
+volatile sig_atomic_t placed = false;
+volatile sig_atomic_t cursorRowDone = false;  // the end's cursor row is taken, or being written
+
+// A regular file as standard output: where the run's rows began in it,
+// -1 otherwise, and the bytes they have taken since.
+off_t outputStart = -1;
+off_t outputSent = 0;
+
+void FindOutputStart() {
+  struct stat status;
+  if (fstat(1, &status) == 0 && S_ISREG(status.st_mode)) outputStart = lseek(1, 0, SEEK_CUR);
+}
+
+// The bytes out of the block after its last whole row.
+size_t PartialTail() {
+  size_t out = output.written.load(), i = out;
+  while (i > 0 && output.bytes[i - 1] != '\n') i--;
+  return out - i;
+}
+
+// A write that failed leaves whole rows only, as the table file does: the
+// file is cut back to its last whole row, when the rows are the last bytes
+// of the file and the descriptor's offset is theirs alone (no other writer
+// moved it, no O_APPEND onto older bytes). Otherwise it is left as it is.
+void CutToWholeRows(size_t tail) {
+  struct stat status;
+  off_t end = lseek(1, 0, SEEK_CUR);
+  if (tail == 0 || outputStart < 0 || end != outputStart + outputSent) return;
+  if (fstat(1, &status) != 0 || status.st_size != end) return;
+  end -= off_t(tail);
+  while (ftruncate(1, end) != 0 && errno == EINTR) {
+  }
+  lseek(1, end, SEEK_SET);
+}
+
 // A standard output that failed takes no later row; a reader that went
 // away (EPIPE) ends the run at once, unless it is ending already.
 bool OutputLost(bool letBreakIn) {
@@ -67,9 +117,13 @@ void WriteOutput(bool letBreakIn) {
       if (BlockPending(output) > 0) BlockDrop(output);
       return;
     }
+    size_t tail = PartialTail();
     ssize_t n = BlockWriteOnce(output);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+    if (n > 0) outputSent += n;
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
       NoteStandardOutputError(n == 0 ? EIO : errno);  // the rest was dropped
+      CutToWholeRows(tail);
+    }
     if (n < 0 && errno == EINTR && letBreakIn && breakPending) return;
     if (n < 0 && errno == EAGAIN) {
       pollfd fds[2] = {{1, POLLOUT, 0}, {WakeUpFd(), POLLIN, 0}};
@@ -79,10 +133,8 @@ void WriteOutput(bool letBreakIn) {
 }
 
 // The row in the locale's character set, its trailing blanks removed, at
-// the end of the output; returns its length.
-size_t EncodeRow(const uint8_t* cells, size_t count) {
-  if (BlockRoom(output) < RowBytesMax) WriteOutput(false);
-  char* start = BlockSpace(output);
+// start (room for RowBytesMax); returns its length. Async-signal-safe.
+size_t EncodeRowAt(char* start, const uint8_t* cells, size_t count) {
   char* out = start;
   size_t i = 0;
   // Most rows are plain: they go out eight bytes at a time, the last word
@@ -109,14 +161,81 @@ size_t EncodeRow(const uint8_t* cells, size_t count) {
   return size_t(out - start);
 }
 
+// The same at the end of the output.
+size_t EncodeRow(const uint8_t* cells, size_t count) {
+  if (BlockRoom(output) < RowBytesMax) WriteOutput(false);
+  return EncodeRowAt(BlockSpace(output), cells, count);
+}
+
+void BeginRow(const uint8_t* cells, size_t count) {
+  takingCells = cells;
+  takingCount = count;
+  takingAt = NotPlaced;
+  placed = false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  rowsBegun = rowsBegun + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 // A row goes out whole, with its LF; the cursor's row at the end only
-// when it shows anything.
+// when it shows anything. Once standard output failed no row is kept: not
+// even an end by a signal writes past the failure.
 void TakeRow(const uint8_t* cells, size_t count, bool cursorRow) {
+  if (StandardOutputError() != 0) return;
+  BeginRow(cells, count);
   size_t length = EncodeRow(cells, count);
-  if (cursorRow && length == 0) return;
+  takingAt = BlockHeld(output);  // EncodeRow's write, if any, is done
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (cursorRow && length == 0) {
+    cursorRowDone = true;
+    return;
+  }
   BlockSpace(output)[length] = '\n';
   BlockCommit(output, length + 1);
+  placed = true;
+  if (cursorRow) cursorRowDone = true;
   if (BlockHeld(output) >= WriteAt) WriteOutput(true);
+}
+
+// The cursor's row at an end by a signal, unless the end took it already
+// or a failure of standard output keeps every row; async-signal-safe.
+bool CursorRowDue(const uint8_t*& cells, size_t& count) {
+  if (rowScreen == nullptr || cursorRowDone || StandardOutputError() != 0) return false;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (rowsBegun == rowScreen->rowsLeft) {
+    cells = rowScreen->cells;
+    count = size_t(rowScreen->rowEnd);
+    return true;
+  }
+  // A row being taken: once in the block, the cursor's row is still blank.
+  if (placed || (takingAt != NotPlaced && BlockHeld(output) != takingAt)) return false;
+  cells = takingCells;
+  count = takingCount;
+  return true;
+}
+
+// An end by a signal (or the exit): the cursor's row when it shows
+// anything, once, then the rows as far as standard output takes them
+// within the final wait. A full block is emptied first; a reader too slow
+// for that has its rows, not that one.
+void FinishRows(const char*, const timespec& start) {
+  const uint8_t* cells;
+  size_t count;
+  if (CursorRowDue(cells, count)) {
+    cursorRowDone = true;
+    if (BlockRoom(output) < RowBytesMax) {
+      BlockDrain(output, start);
+      if (BlockPending(output) == 0) BlockStart(output, storage, sizeof storage, 1);
+    }
+    if (BlockRoom(output) >= RowBytesMax) {
+      size_t length = EncodeRowAt(BlockSpace(output), cells, count);
+      if (length > 0) {
+        BlockSpace(output)[length] = '\n';
+        BlockCommit(output, length + 1);
+      }
+    }
+  }
+  if (BlockPending(output) > 0) BlockDrain(output, start);
 }
 
 bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
@@ -129,7 +248,13 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
   rowCharset = &charset;
   plainAscii = ShowsAsciiAsItself(charset);
   BlockStart(output, storage, sizeof storage, 1);
+  output.sizeLimitFails = true;  // the file-size limit is a write that fails
+  output.finish = FinishRows;
+  rowScreen = nullptr;
+  rowsBegun = 0;
+  cursorRowDone = false;
   WriteBlockAtEnd(output);
+  FindOutputStart();
   info.columns = RowScreenColumns;
   info.rows = 25;  // scrolling is the rows going out
   info.eraseKey = 0x7F;
@@ -200,6 +325,8 @@ void DiscardInput() { inputPosition = inputLength; }
 void Flush() { WriteOutput(true); }
 
 void WriteAllOutput() { WriteOutput(false); }
+
+void WatchRows(const Screen& screen) { rowScreen = &screen; }
 }  // namespace
 
 const Host BatchHost = {
@@ -216,6 +343,7 @@ const Host BatchHost = {
     ReadKeys,
     DiscardInput,
     WriteAllOutput,
+    WatchRows,
 };
 
 }  // namespace mnk::host

@@ -62,8 +62,10 @@ void WriteStandardOutput(const char* bytes, size_t count) {
 
 void WriteStandardError(const char* bytes, size_t count) { (void)WriteAll(2, bytes, count); }
 
-void ExitProcess(int status) {
-  FinishBlocksAtExit(status);
+void ExitProcess(int status) { ExitProcessAs(status, nullptr); }
+
+void ExitProcessAs(int status, const char* cause) {
+  FinishBlocksAtExit(status, cause);
   _exit(status);
 }
 

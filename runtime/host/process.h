@@ -18,5 +18,7 @@ void WriteStandardOutput(const char* bytes, size_t count);
 void WriteStandardError(const char* bytes, size_t count);
 
 void ExitProcess(int status);
+// The same end, the files' last lines naming cause ("SIGHUP").
+void ExitProcessAs(int status, const char* cause);
 
 }  // namespace mnk::host

@@ -280,10 +280,11 @@ void WriteBlockAtEnd(OutputBlock& block) {
   endBlocks[endBlockCount++] = &block;
 }
 
-void FinishBlocksAtExit(int status) {
-  char cause[sizeof "exit status " + numbers::FormatIntegerMax] = "exit status ";
+void FinishBlocksAtExit(int status, const char* cause) {
+  char named[sizeof "exit status " + numbers::FormatIntegerMax] = "exit status ";
   constexpr size_t At = sizeof "exit status " - 1;
-  cause[At + numbers::FormatInteger(status & 0xFF, cause + At)] = '\0';
+  named[At + numbers::FormatInteger(status & 0xFF, named + At)] = '\0';
+  if (cause == nullptr) cause = named;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   for (int i = 0; i < endBlockCount; i++)

@@ -41,8 +41,8 @@ void WriteBlockAtEnd(text::OutputBlock& block);
 
 // The process ends without the end sequence (no terminal at start, the
 // terminal gone): each block's finish that has not run runs now, the end
-// named by its status when that is not 0.
-void FinishBlocksAtExit(int status);
+// named by cause, or by its status when cause is null, when that is not 0.
+void FinishBlocksAtExit(int status, const char* cause = nullptr);
 
 // The terminal's queue: an end drains it first, and while the main flow
 // writes it an ending signal is only noted, to end the run once that write

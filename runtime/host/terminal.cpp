@@ -31,6 +31,9 @@ termios programMode;
 // the terminal back.
 volatile sig_atomic_t modeChanged = false;
 volatile sig_atomic_t autowrapOff = false;
+// The terminal went away (a read found it closed): that is its hang-up,
+// whether or not SIGHUP comes (it comes later, or it is ignored).
+bool terminalLost = false;
 // From start-up to the end the terminal is the program's: a continue after
 // a stop takes it again. The end clears it before it puts the terminal back.
 volatile sig_atomic_t ownsTerminal = false;
@@ -155,20 +158,25 @@ bool OpenTerminal(TerminalInfo& info, const TerminalCharset&) {
   return true;
 }
 
+long Lost() {
+  terminalLost = true;
+  return HostGone;
+}
+
 // A key typed ahead is read at once; the queue goes out only before a
 // wait, so that the user sees everything before being waited for.
 long ReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
   if (breakPending) return HostBreak;
   ssize_t ahead = read(terminalFd, buffer, capacity);
   if (ahead > 0) return ahead;
-  if (ahead == 0 || (errno != EAGAIN && errno != EINTR)) return HostGone;
+  if (ahead == 0 || (errno != EAGAIN && errno != EINTR)) return Lost();
   FlushTerminal();
   pollfd fds[2] = {{terminalFd, POLLIN, 0}, {WakeUpFd(), POLLIN, 0}};
   for (;;) {
     if (breakPending) return HostBreak;
     int ready = poll(fds, 2, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return HostGone;
+    if (ready < 0) return Lost();
     if (ready == 0) return HostTimedOut;
     if (fds[1].revents) {
       DrainWakeUps();
@@ -177,9 +185,13 @@ long ReadTerminal(uint8_t* buffer, size_t capacity, int timeoutMs) {
     ssize_t n = read(terminalFd, buffer, capacity);
     if (n > 0) return n;
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return HostGone;
+    return Lost();
   }
 }
+
+// A run that ends once the terminal is gone ends as by its hang-up: the
+// table file's last line names SIGHUP, as kill -HUP gives.
+void ExitTerminal(int status) { ExitProcessAs(status, terminalLost ? "SIGHUP" : nullptr); }
 
 void DiscardTerminalInput() {
   if (terminalFd < 0) return;
@@ -190,9 +202,9 @@ void DiscardTerminalInput() {
 
 const Host TerminalHost = {
     StartProcess,    WriteBlockAtEnd, WriteStandardOutput, WriteStandardError,
-    ExitProcess,     OpenTerminal,    TerminalSpace,       TerminalCommit,
+    ExitTerminal,    OpenTerminal,    TerminalSpace,       TerminalCommit,
     nullptr,         FlushTerminal,   ReadTerminal,        DiscardTerminalInput,
-    PutTerminalBack,
+    PutTerminalBack, nullptr,
 };
 
 }  // namespace mnk::host

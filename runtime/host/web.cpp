@@ -146,6 +146,7 @@ const Host WebHost = {
     Read,
     DiscardInput,
     Restore,
+    nullptr,
 };
 
 }  // namespace mnk::host

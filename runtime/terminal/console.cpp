@@ -173,6 +173,7 @@ void StartConsole() {
   screen.rows = terminal.rows;
   screen.charset = &charset;
   screen.takeRow = host->takeRow;
+  if (host->watchRows) host->watchRows(screen);
   decoder.charset = &charset;
   decoder.eraseKey = terminal.eraseKey;
   decoder.typedAhead = terminal.typedAhead;

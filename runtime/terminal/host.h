@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/terminal/charset.h"
+#include "runtime/terminal/screen.h"
 #include "runtime/text/output_block.h"
 
 namespace mnk::terminal {
@@ -78,6 +79,9 @@ struct Host {
   // The end: the queue goes out and the terminal is as it was (autowrap on
   // again); idempotent. A host of rows writes out its rows.
   void (*restore)();
+  // A host of rows: the screen, once open, whose cursor's row an end by a
+  // signal writes, as the end itself does; null for a terminal.
+  void (*watchRows)(const Screen& screen);
 };
 
 // The first failure of a write to standard output (its errno; EBADF for a

@@ -4,6 +4,7 @@
 // the cursor moves the same for both.
 #include "runtime/terminal/screen.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "runtime/terminal/terminal_sequences.h"
@@ -28,6 +29,14 @@ struct TerminalBytes {
   }
 };
 
+// A row of a screen of rows is out and its cells cleared: counted, in that
+// order for a signal handler.
+void RowLeft(Screen& screen) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  screen.rowsLeft = screen.rowsLeft + 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
 struct Cells {
   void Beep() {}  // a beep has no picture
   void Left() {}
@@ -37,6 +46,7 @@ struct Cells {
     screen.takeRow(screen.cells, size_t(screen.rowEnd), false);
     std::memset(screen.cells, ' ', size_t(screen.rowEnd));
     screen.rowEnd = 0;
+    RowLeft(screen);
   }
   void Glyph(Screen& screen, uint8_t byte) {
     screen.cells[screen.column] = byte;
@@ -201,6 +211,7 @@ void ScreenWriteRows(Screen& screen, const uint8_t* bytes, size_t count) {
       screen.column == 0 && screen.rowEnd == 0 ? PlainRowText(screen, bytes, count, nullptr) : -1;
   if (text < 0) return ScreenWriteRowsByRules(screen, bytes, count);
   screen.takeRow(bytes, size_t(text), false);
+  RowLeft(screen);
   if (screen.row < screen.rows - 1) screen.row++;
 }
 

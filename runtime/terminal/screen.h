@@ -39,6 +39,11 @@ struct Screen {
   RowSink takeRow = nullptr;
   int rowEnd = 0;
   uint8_t cells[RowScreenColumns] = {};
+  // The rows that went to takeRow as the cursor left them, each counted
+  // once the cells are the next row's: a signal handler that writes the
+  // cursor's row tells by it whether the row just taken is still in the
+  // cells (the host counts the rows it began to take).
+  volatile unsigned rowsLeft = 0;
 };
 
 // The most terminal bytes one shown byte can take: its glyph and a wrap.

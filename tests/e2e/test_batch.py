@@ -1,10 +1,13 @@
 """--batch: the dialogue with no terminal at all, keys from standard input
 and the screen's rows on standard output."""
+import fcntl
 import os
 import shutil
 import signal
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 import batch
@@ -150,6 +153,69 @@ class EndOfInput(unittest.TestCase):
         rest, _ = process.communicate(timeout=10)
         process.stdin.close()
         self.assertEqual((process.returncode, rest), (255, "Количество переменных :^C\n".encode()))
+
+
+def wait_for_the_wait(process):
+    """Until the program has read every key sent and waits for more."""
+    deadline = time.monotonic() + 10
+    while True:
+        waiting = fcntl.ioctl(process.stdin.fileno(), termios.FIONREAD, b"\0\0\0\0")
+        with open(f"/proc/{process.pid}/wchan") as f:
+            if waiting == b"\0\0\0\0" and "poll" in f.read():
+                return
+        if time.monotonic() > deadline:
+            raise AssertionError("the program never waited for keys")
+        time.sleep(0.01)
+
+
+class EndedBySignal(unittest.TestCase):
+    """Every signal that ends a batch run writes the cursor's row, as the
+    end of input does: the question on it and what was typed after it.
+    SIGINT is Ctrl-Break, which puts "^C" there first."""
+
+    CASES = [
+        # (signal, the status as subprocess gives it, the cursor's row)
+        (signal.SIGINT, 255, "Количество переменных :3 ^C"),
+        (signal.SIGTERM, 255, "Количество переменных :3 "),
+        (signal.SIGHUP, 255, "Количество переменных :3 "),
+        (signal.SIGQUIT, -signal.SIGQUIT, "Количество переменных :3 "),
+        (signal.SIGUSR1, -signal.SIGUSR1, "Количество переменных :3 "),
+    ]
+
+    def test_at_a_question_with_a_line_begun(self):
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=tempfile.gettempdir())
+        for sig, status, row in self.CASES:
+            with self.subTest(sig.name):
+                process = subprocess.Popen([os.path.abspath(mnk.BINARY), "--batch"],
+                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           env=environment, start_new_session=True)
+                self.assertEqual(process.stdout.readline(), "МНК\n".encode())
+                process.stdin.write(b"3 ")
+                process.stdin.flush()
+                wait_for_the_wait(process)
+                process.send_signal(sig)
+                rest, _ = process.communicate(timeout=10)
+                self.assertEqual((process.returncode, rest.decode()), (status, row.rstrip() + "\n"))
+
+    def test_what_the_end_of_input_there_writes(self):
+        # A break request at each wait writes what the input's end there
+        # writes: a row the cursor left once, a blank cursor's row not at all.
+        for keys in (b"", b"3 ", b"3\n", b"3 1\n0 2\n1\n"):
+            with self.subTest(keys=keys), tempfile.TemporaryDirectory() as drive:
+                with open(os.path.join(drive, mnk.DATA_NAME), "wb") as f:
+                    f.write(batch.TYPICAL)
+                environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=drive)
+                process = subprocess.Popen([os.path.abspath(mnk.BINARY), "--batch"],
+                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           env=environment, start_new_session=True)
+                shown = process.stdout.readline()
+                process.stdin.write(keys)
+                process.stdin.flush()
+                wait_for_the_wait(process)
+                process.send_signal(signal.SIGTERM)
+                rest, _ = process.communicate(timeout=10)
+                self.assertEqual(process.returncode, 255)
+                self.assertEqual(shown + rest, run(keys).stdout)
 
 
 class ErrorLines(unittest.TestCase):

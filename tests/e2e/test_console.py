@@ -411,6 +411,33 @@ class BreakRequests(unittest.TestCase):
             t.hang_up()
             self.assertEqual(t.wait_exit(), 255)
 
+    def test_the_terminal_going_away_is_a_hang_up_for_the_table_file(self):
+        # The window closes at the final wait: the read finds the terminal
+        # gone, before SIGHUP comes or with SIGHUP ignored (nohup). Either
+        # way the table's last line names the hang-up, as kill -HUP gives.
+        for sighup in (signal.SIG_DFL, signal.SIG_IGN):
+            with self.subTest(sighup=sighup.name), ptyrun.temporary_drive(TYPICAL) as drive:
+                table = os.path.join(drive, "t.tsv")
+                env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm",
+                       "MNK_DRIVE_C": drive}
+                previous = signal.signal(signal.SIGHUP, sighup)  # the child inherits it
+                try:
+                    process, master, slave, _ = ptyrun.start_on_terminal(
+                        [os.path.abspath(BINARY), "--table", table], env)
+                finally:
+                    signal.signal(signal.SIGHUP, previous)
+                written = bytearray()
+                try:
+                    ptyrun.read_until(master, written, COUNT.encode())
+                    os.write(master, b"3 1\r0 2\r1\r")
+                    ptyrun.read_until(master, written, TABLE_END.encode())
+                finally:
+                    os.close(slave)
+                    os.close(master)
+                self.assertEqual(process.wait(timeout=10), 255)
+                with open(table, "rb") as f:
+                    self.assertTrue(f.read().endswith(b"\n# stopped after 3 rows: SIGHUP\n"))
+
     def test_mid_table_every_row_shown_reaches_the_terminal(self):
         # The table goes to the terminal in large writes. A request that
         # comes while a write waits for the terminal must not lose the rows

@@ -5,8 +5,10 @@ that ends with its own code keeps it. A reader that went away ends the run
 at once."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import mnk
@@ -17,6 +19,9 @@ ENOSPC = "mnk: cannot write standard output: No space left on device\n"
 EBADF = "mnk: cannot write standard output: Bad file descriptor\n"
 EIO = "mnk: cannot write standard output: Input/output error\n"
 EPIPE = "mnk: cannot write standard output: Broken pipe\n"
+EFBIG = "mnk: cannot write standard output: File too large\n"
+# A table of 32767 rows, some 690 kB: far past a file-size limit of 100000.
+LARGEST = (b"0 0\r\n1 1\r\n", b"2\n1\n0 32766\n1\n\n")
 
 
 class LostOutput(unittest.TestCase):
@@ -31,11 +36,14 @@ class LostOutput(unittest.TestCase):
 
     def run_to(self, args, keys=b"", stdout="file", wrapper=(), stdin=None):
         """One run with standard output as asked: "file", "full" (/dev/full),
-        "closed", or "gone" (a pipe whose reader has closed it)."""
+        "closed", "gone" (a pipe whose reader has closed it), or a
+        descriptor of the caller's."""
         environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=self.dir)
         preexec = None
         reader = writer = None
-        if stdout == "file":
+        if isinstance(stdout, int):
+            target = stdout
+        elif stdout == "file":
             target = open(self.out, "wb")
         elif stdout == "full":
             target = open("/dev/full", "wb")
@@ -55,7 +63,7 @@ class LostOutput(unittest.TestCase):
         finally:
             if hasattr(target, "close"):
                 target.close()
-            elif target is not None:
+            elif target is not None and target is not stdout:
                 os.close(target)
         return r.returncode, r.stderr.decode()
 
@@ -86,6 +94,63 @@ class LostOutput(unittest.TestCase):
         finally:
             os.close(keys_read)
             os.close(keys_write)
+
+    @unittest.skipUnless(shutil.which("prlimit"), "needs prlimit")
+    def test_the_file_size_limit(self):
+        # SIGXFSZ from standard output's writes is their failure: the line,
+        # status 1, nothing written after it. A file whose rows are its last
+        # bytes is cut back to its last whole row; appended to older bytes
+        # it is left as the limit left it.
+        with open(os.path.join(self.dir, "points.txt"), "wb") as f:
+            f.write(LARGEST[0])
+        self.assertEqual(self.run_to(("--batch", "points.txt"), LARGEST[1]), (0, ""))
+        with open(self.out, "rb") as f:
+            whole = f.read()
+        limit = ["prlimit", "--fsize=100000", "--"]
+        for older, whole_rows in ((b"", True), (b"older\n", False)):
+            with self.subTest(older=older):
+                with open(self.out, "wb") as f:
+                    f.write(older)
+                fd = os.open(self.out, os.O_WRONLY | (os.O_APPEND if older else os.O_TRUNC))
+                try:
+                    self.assertEqual(self.run_to(("--batch", "points.txt"), LARGEST[1], fd,
+                                                 limit), (1, EFBIG))
+                finally:
+                    os.close(fd)
+                with open(self.out, "rb") as f:
+                    got = f.read()
+                self.assertTrue(got.startswith(older))
+                rows = got[len(older):]
+                self.assertTrue(whole.startswith(rows))
+                self.assertGreater(len(got), 99000)
+                self.assertEqual(rows.endswith(b"\n"), whole_rows, got[-40:])
+                self.assertEqual(len(got) == 100000, not whole_rows)
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_an_end_by_a_signal_writes_nothing_after_the_failure(self):
+        # The first row's write fails; the cursor's row, which a signal's end
+        # writes, is not written after it.
+        environment = dict(os.environ, LC_ALL="C.UTF-8", MNK_DRIVE_C=self.dir)
+        with open(self.out, "wb") as out:
+            process = subprocess.Popen(
+                ["strace", "-f", "-qq", "-o", "/dev/null", "-P", self.out, "-e",
+                 "inject=write:error=ENOSPC:when=1", os.path.abspath(mnk.BINARY), "--batch",
+                 "points.txt"], stdin=subprocess.PIPE, stdout=out, stderr=subprocess.PIPE,
+                env=environment, cwd=self.dir, start_new_session=True)
+        process.stdin.write(b"3 ")
+        process.stdin.flush()
+        deadline = time.monotonic() + 10
+        program = None
+        while program is None or "poll" not in open(f"/proc/{program}/wchan").read():
+            self.assertLess(time.monotonic(), deadline, "the program never waited for keys")
+            time.sleep(0.05)
+            with open(f"/proc/{process.pid}/task/{process.pid}/children") as f:
+                program = (f.read().split() or [None])[0]
+        os.kill(int(program), signal.SIGTERM)
+        _, stderr = process.communicate(timeout=10)
+        self.assertEqual((process.returncode, stderr), (255, b""))
+        with open(self.out, "rb") as f:
+            self.assertEqual(f.read(), b"")
 
     def test_help_and_version(self):
         for option in ("--help", "--version"):

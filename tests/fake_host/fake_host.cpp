@@ -136,8 +136,8 @@ void RestoreBatch() { fakeHost.restored = true; }
 }  // namespace
 
 const Host FakeTerminalHost = {
-    Start,   WriteAtEnd, WriteStandardOutput, WriteStandardError, Exit,    Open, Space, Commit,
-    nullptr, Flush,      ReadTerminal,        DiscardInput,       Restore,
+    Start,   WriteAtEnd, WriteStandardOutput, WriteStandardError, Exit,    Open,    Space, Commit,
+    nullptr, Flush,      ReadTerminal,        DiscardInput,       Restore, nullptr,
 };
 
 const Host FakeBatchHost = {
@@ -154,6 +154,7 @@ const Host FakeBatchHost = {
     ReadBatchKeys,
     DiscardInput,
     RestoreBatch,
+    nullptr,
 };
 
 namespace {

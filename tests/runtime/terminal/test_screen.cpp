@@ -349,3 +349,29 @@ TEST(ScreenRows, AreTheTerminalsRowsAsTheCursorLeavesThem) {
   printer.rows.push_back(printer.Row());
   EXPECT_EQ(handed, printer.rows);
 }
+
+// A signal's end writes the cursor's row from the cells unless the host
+// is taking one: a row counts as left only once its cells are the next
+// row's, whether it went out as it was (a plain row) or cell by cell (a
+// wrap, a control byte).
+TEST(ScreenOfRows, ARowCountsAsLeftOnceItsCellsAreCleared) {
+  static Screen rows;
+  static std::vector<unsigned> countedWhileTaken;
+  auto take = [](const uint8_t*, size_t, bool) {
+    countedWhileTaken.push_back(unsigned(rows.rowsLeft));
+  };
+  rows = Screen{};
+  rows.charset = &Utf8Charset();
+  rows.takeRow = take;
+  ScreenClearRows(rows);
+  const std::string cases[] = {"plain\r\n", "\x01 by the rules\r\n", std::string(85, 'w'), "\n"};
+  unsigned left = 0;
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    countedWhileTaken.clear();
+    ScreenWriteRows(rows, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_EQ(countedWhileTaken, std::vector<unsigned>{left});
+    EXPECT_EQ(unsigned(rows.rowsLeft), ++left);
+    EXPECT_EQ(rows.rowEnd, bytes.size() == 85 ? 5 : 0);
+  }
+}
