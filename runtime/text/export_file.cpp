@@ -340,16 +340,21 @@ void Finish(const char* cause, const std::timespec* start) {
     BlockDrain(block, *start);
   else
     Flush(false);
+  // A handler's drain that the file refused leaves lines behind, unnamed.
+  bool whole = firstError == 0 && BlockPending(block) == 0;
   if (BlockPending(block) > 0) CutToWholeLines(PartialTail());
   state = Done;
   const System& system = CurrentSystem();
   // Replaced whole or not at all: the new table on the disk before it
   // takes FILE's name, the name on the disk after.
-  if (replacing && begun && firstError == 0 && system.sync(block.fd) != 0) firstError = errno;
+  if (replacing && begun && whole && system.sync(block.fd) != 0) {
+    firstError = errno;
+    whole = false;
+  }
   system.close(block.fd);
   block.fd = -1;
   if (!replacing) return;
-  if (!begun || (hadOld && firstError != 0)) {
+  if (!begun || (hadOld && !whole)) {
     system.remove(temporaryPath.c_str());  // FILE stays as it was
     return;
   }

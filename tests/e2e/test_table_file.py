@@ -271,10 +271,10 @@ class ReplacedWholeOrNotAtAll(unittest.TestCase):
                 os.chmod(os.path.join(root, name), 0o755)
         shutil.rmtree(self.dir)
 
-    def run_table(self, table="t.tsv", during=None, wrapper=(), preexec=None, last=b"\n"):
+    def run_table(self, table="t.tsv", during=None, wrapper=(), preexec=None, stop=None):
         """A run with --table table; during(), if given, while it waits at its
-        end with the table in its temporary file. Gives the run's process
-        (its status, standard error) and its output."""
+        end with the table in its temporary file, then the final Enter or
+        the signal stop. Gives its status, standard error and output."""
         p = subprocess.Popen([*wrapper, os.path.abspath(mnk.BINARY), "--batch", "--table", table,
                               "points.txt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, cwd=self.dir, start_new_session=True,
@@ -284,7 +284,9 @@ class ReplacedWholeOrNotAtAll(unittest.TestCase):
         if during:
             wait_for_table(self.dir)
             during()
-        out, err = p.communicate(last, timeout=30)
+        if stop:
+            p.send_signal(stop)
+        out, err = p.communicate(b"" if stop else b"\n", timeout=30)
         return p.returncode, err.decode(), out
 
     def old(self, name, content=OLD, mode=None):
@@ -336,82 +338,88 @@ class ReplacedWholeOrNotAtAll(unittest.TestCase):
         # (case, what the run did before, who may set it up, the setup, the
         # run's arguments, the status, what standard error says (a
         # pattern), the files after it (name: OLD, "new", a link's target
-        # or None for none), whether the table is kept in a temporary file)
+        # or None for none), the end line of the table kept in a temporary
+        # file, if one is)
         cases = [
             ("a rename refused: FILE became a directory",
              "status 0, nothing told, the table only in the hidden file", None,
              lambda: self.old("t.tsv"),
              dict(during=lambda: (os.unlink(self.path("t.tsv")), os.mkdir(self.path("t.tsv")))),
              1, rb"mnk: cannot replace the table file 't.tsv' " + kept % b"" + b"Is a directory\n",
-             {}, True),
+             {}, NEW_END),
+            ("the same at SIGTERM", "the same", None, lambda: self.old("t.tsv"),
+             dict(during=lambda: (os.unlink(self.path("t.tsv")), os.mkdir(self.path("t.tsv"))),
+                  stop=signal.SIGTERM),
+             255, rb"mnk: cannot replace the table file 't.tsv' " + kept % b"" +
+             b"Is a directory\n", {}, b"# stopped after 9 rows: SIGTERM\n"),
             ("a rename refused: its directory gone", "the same", None,
              lambda: (os.mkdir(self.path("sub")), self.old("sub/t.tsv")),
              dict(table="sub/t.tsv",
                   during=lambda: os.rename(self.path("sub"), self.path("gone"))),
              1, rb"mnk: cannot replace the table file 'sub/t.tsv' " + kept % b"sub/" +
-             b"No such file or directory\n", {"gone/t.tsv": OLD}, True),
+             b"No such file or directory\n", {"gone/t.tsv": OLD}, NEW_END),
             ("a rename refused: its directory made read-only", "the same", "user",
              lambda: (os.mkdir(self.path("sub")), self.old("sub/t.tsv")),
              dict(table="sub/t.tsv", during=lambda: os.chmod(self.path("sub"), 0o555)),
              1, rb"mnk: cannot replace the table file 'sub/t.tsv' " + kept % b"sub/" +
-             b"Permission denied\n", {"sub/t.tsv": OLD}, True),
+             b"Permission denied\n", {"sub/t.tsv": OLD}, NEW_END),
             ("a rename refused: FILE bind-mounted from the same file system", "the same", "root",
              lambda: (self.old("t.tsv"), self.old("source"),
                       mount("--bind", self.path("source"), self.path("t.tsv")),
                       self.mounts.append(self.path("t.tsv"))),
              {}, 1, rb"mnk: cannot replace the table file 't.tsv' " + kept % b"" +
-             b"Device or resource busy\n", {"t.tsv": OLD}, True),
+             b"Device or resource busy\n", {"t.tsv": OLD}, NEW_END),
             ("a mount point of another file system: written in place",
              "replaced whole, the rename failing unseen", "root",
              lambda: (self.mount_other("fs", "size=64k"), self.old("fs/source"), self.old("t.tsv"),
                       mount("--bind", self.path("fs/source"), self.path("t.tsv")),
                       self.mounts.append(self.path("t.tsv"))),
-             {}, 0, b"", {"t.tsv": "new", "fs/source": "new"}, False),
+             {}, 0, b"", {"t.tsv": "new", "fs/source": "new"}, None),
             ("a full disk", "the old table replaced by an empty file", "root",
              lambda: (self.mount_other("fs", "size=64k"), setattr(self, "full", self.fill("fs/t.tsv"))),
              dict(table="fs/t.tsv"), 1,
              rb"mnk: cannot write the table file 'fs/t.tsv': No space left on device\n",
-             {"fs/t.tsv": "full"}, False),
+             {"fs/t.tsv": "full"}, None),
             ("the file-size limit", "the old table replaced by an empty file", None,
              lambda: self.old("t.tsv"),
              dict(preexec=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))), 1,
-             rb"mnk: cannot write the table file 't.tsv': File too large\n", {"t.tsv": OLD}, False),
+             rb"mnk: cannot write the table file 't.tsv': File too large\n", {"t.tsv": OLD}, None),
             ("a sync that fails", "not synced", "strace",
              lambda: self.old("t.tsv"), dict(wrapper=strace("-e", "inject=fsync:error=EIO")), 1,
              rb"mnk: cannot write the table file 't.tsv': Input/output error\n",
-             {"t.tsv": OLD}, False),
+             {"t.tsv": OLD}, None),
             ("a read-only file system", "the same", "root",
              lambda: (self.mount_other("fs", "size=64k"), self.old("fs/t.tsv"),
                       mount("-o", "remount,ro", self.path("fs"))),
              dict(table="fs/t.tsv"), 1,
              rb"mnk: cannot create the table file 'fs/t.tsv': Read-only file system\n",
-             {"fs/t.tsv": OLD}, False),
+             {"fs/t.tsv": OLD}, None),
             ("a dangling symbolic link", "the link replaced by a file, its target never made",
              None, lambda: os.symlink("target.tsv", self.path("t.tsv")), {}, 0, b"",
-             {"t.tsv": "-> target.tsv", "target.tsv": "new"}, False),
+             {"t.tsv": "-> target.tsv", "target.tsv": "new"}, None),
             ("a symbolic link to a file", "the same as now", None,
              lambda: (self.old("target.tsv"), os.symlink("target.tsv", self.path("t.tsv"))), {},
-             0, b"", {"t.tsv": "-> target.tsv", "target.tsv": "new"}, False),
+             0, b"", {"t.tsv": "-> target.tsv", "target.tsv": "new"}, None),
             ("a loop of links", "the loop replaced by a file", None,
              lambda: os.symlink("t.tsv", self.path("t.tsv")), {}, 1,
              rb"mnk: cannot create the table file 't.tsv': Too many levels of symbolic links\n",
-             {"t.tsv": "-> t.tsv"}, False),
+             {"t.tsv": "-> t.tsv"}, None),
             ("another user's table replaced by root", "root's own file then", "root",
              lambda: (self.old("t.tsv", mode=0o640), os.chown(self.path("t.tsv"), 4321, 4322)),
-             {}, 0, b"", {"t.tsv": "new"}, False),
+             {}, 0, b"", {"t.tsv": "new"}, None),
             ("a writable table in a directory that is not", "refused at start-up", "user",
              lambda: (os.mkdir(self.path("sub")), self.old("sub/t.tsv", mode=0o644),
                       os.chmod(self.path("sub"), 0o555)),
-             dict(table="sub/t.tsv"), 0, b"", {"sub/t.tsv": "new"}, False),
+             dict(table="sub/t.tsv"), 0, b"", {"sub/t.tsv": "new"}, None),
             ("a name of 254 bytes", "refused: the temporary name too long", None,
-             lambda: None, dict(table="n" * 254), 0, b"", {"n" * 254: "new"}, False),
+             lambda: None, dict(table="n" * 254), 0, b"", {"n" * 254: "new"}, None),
             ("a run killed outright before", "its temporary file left for ever", None,
-             self.killed_run, {}, 0, b"", {"t.tsv": "new"}, False),
+             self.killed_run, {}, 0, b"", {"t.tsv": "new"}, None),
             ("the empty path", "status 0, no table, no word", None, lambda: None,
              dict(table=""), 1, rb"mnk: cannot create the table file '': No such file or "
-             rb"directory\n", {}, False),
+             rb"directory\n", {}, None),
         ]
-        for case, before, who, setup, args, status, told, files, kept_whole in cases:
+        for case, before, who, setup, args, status, told, files, kept_end in cases:
             with self.subTest(case=case, before=before):
                 if who == "root" and not IS_ROOT:
                     self.skipTest("needs root (mounts, another user's file)")
@@ -429,8 +437,10 @@ class ReplacedWholeOrNotAtAll(unittest.TestCase):
                 got, err, out = self.run_table(**args)
                 self.assertEqual(got, status, err)
                 self.assertRegex(err.encode(), b"^" + told + b"$")
-                # A start-up refusal writes nothing; any other run its own screen.
-                self.assertEqual(out, b"" if b"cannot create" in told else plain_out)
+                # A start-up refusal writes nothing; any other run that ends
+                # normally its own screen.
+                if "stop" not in args:
+                    self.assertEqual(out, b"" if b"cannot create" in told else plain_out)
                 for name, want in files.items():
                     path = self.path(name)
                     if isinstance(want, str) and want.startswith("-> "):
@@ -447,9 +457,9 @@ class ReplacedWholeOrNotAtAll(unittest.TestCase):
                                          (stat_before[name].st_uid, stat_before[name].st_gid,
                                           stat_before[name].st_mode))
                 left = temporaries(self.dir)
-                if kept_whole:
+                if kept_end:
                     self.assertEqual(len(left), 1)
                     with open(left[0], "rb") as f:
-                        self.assertEqual(f.read(), new_table)
+                        self.assertEqual(f.read(), new_table[:-len(NEW_END)] + kept_end)
                 else:
                     self.assertEqual(left, [])

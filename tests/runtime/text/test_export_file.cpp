@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,24 +164,34 @@ TEST_F(ExportFileTest, ARefusedRenameLosesNothing) {
 }
 
 // An old file is replaced only by a table written whole and synced: a
-// write or a sync that fails leaves it as it was, and nothing beside it.
+// write or a sync that fails, in the main flow or in a signal's end,
+// leaves it as it was, and nothing beside it.
 TEST_F(ExportFileTest, AnOldFileStaysUnlessTheNewTableIsWhole) {
   struct Case {
     const char* what;
     InjectedFailure failure;
     int64_t room;
+    bool atSignal;
   };
-  for (Case c : {Case{"full", {SystemCall::Write, 0, 0, 0}, 20},
-                 Case{"write", {SystemCall::Write, EIO, 0, 1}, -1},
-                 Case{"sync", {SystemCall::Sync, EIO, 0, 1}, -1}}) {
+  for (Case c : {Case{"full", {SystemCall::Write, 0, 0, 0}, 20, false},
+                 Case{"write", {SystemCall::Write, EIO, 0, 1}, -1, false},
+                 Case{"sync", {SystemCall::Sync, EIO, 0, 1}, -1, false},
+                 Case{"write at a signal", {SystemCall::Write, EIO, 0, 1}, -1, true},
+                 Case{"sync at a signal", {SystemCall::Sync, EIO, 0, 1}, -1, true}}) {
     SCOPED_TRACE(c.what);
     std::ofstream(path) << "old\n";
     fakeSystem.failures = {c.failure};
     fakeSystem.fileRoom = c.room;
     OpenWithTable();
-    FlushExportFileBeforeWait();
-    FinishExportFile(nullptr);
-    EXPECT_NE(ExportFileError(), 0);
+    if (c.atSignal) {
+      std::timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      ExportFileBlock().finish("SIGTERM", now);
+    } else {
+      FlushExportFileBeforeWait();
+      FinishExportFile(nullptr);
+      EXPECT_NE(ExportFileError(), 0);
+    }
     EXPECT_FALSE(TellExportRenameFailure());
     EXPECT_EQ(Read(path), "old\n");
     EXPECT_EQ(Listing(directory), "table.tsv ");
