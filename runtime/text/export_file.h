@@ -26,8 +26,10 @@ constexpr size_t ExportLineMax = 1024;
 using ExportEndLine = size_t (*)(char* line, long rows, const char* cause);
 
 // Opens the file (its temporary file for a regular one), to end with
-// endLine; returns 0, or the errno of the failure. A FIFO's open waits for
-// its reader; a break ends that wait (the break stop).
+// endLine; returns 0, or the errno of the failure (ENOENT for the empty
+// path, ELOOP for a loop of links, as their open would give). Temporary
+// files beside it whose run was killed outright are removed. A FIFO's open
+// waits for its reader; a break ends that wait (the break stop).
 int OpenExportFile(const char* path, ExportEndLine endLine);
 
 bool ExportFileOpen();
@@ -58,7 +60,7 @@ void FinishExportFile(const char* cause);
 // The errno of the first write (or sync) the file refused, 0 while none was.
 int ExportFileError();
 
-// A rename that failed keeps the table in the temporary file: its path.
+// The temporary file's path, where a rename that failed keeps the table.
 const char* ExportFileKeptPath();
 // The note's text before the reason ("mnk: ... : "); it is told where the
 // run ends, by a signal too.

@@ -177,24 +177,32 @@ class LostWrites(unittest.TestCase):
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_the_table_file_s_writes(self):
         # (the fault on the table's nth write, data, status, the reason
-        # told). The kernel follows a write's EFBIG with SIGXFSZ.
+        # told, whether an old table is there). The kernel follows a write's
+        # EFBIG with SIGXFSZ. An old table stays as it was.
         cases = [
-            ("error=ENOSPC", 2, (TYPICAL, LONG_TABLE), 1, "No space left on device"),
-            ("error=EFBIG:signal=XFSZ", 2, (TYPICAL, LONG_TABLE), 1, "File too large"),
-            ("error=EIO", 3, (TYPICAL, LONG_TABLE), 1, "Input/output error"),
+            ("error=ENOSPC", 2, (TYPICAL, LONG_TABLE), 1, "No space left on device", False),
+            ("error=EFBIG:signal=XFSZ", 2, (TYPICAL, LONG_TABLE), 1, "File too large", False),
+            ("error=EIO", 3, (TYPICAL, LONG_TABLE), 1, "Input/output error", False),
+            ("error=EIO", 3, (TYPICAL, LONG_TABLE), 1, "Input/output error", True),
             # The run's own code stays.
-            ("error=ENOSPC", 2, STOPS_AT_17015, 205, "No space left on device"),
+            ("error=ENOSPC", 2, STOPS_AT_17015, 205, "No space left on device", False),
         ]
-        for fault, nth, (data, keys), status, reason in cases:
-            with self.subTest(fault=fault, nth=nth, status=status):
+        for fault, nth, (data, keys), status, reason, old in cases:
+            with self.subTest(fault=fault, nth=nth, status=status, old=old):
                 when = self.write_index(keys, data, self.table_fd, nth)
+                if old:
+                    with open(self.path("t.tsv"), "wb") as f:
+                        f.write(OLD)
                 got, told, table, listing = self.run_batch(keys, data, strace(
                     "-e", "trace=write", "-e", f"inject=write:{fault}:when={when}"))
                 self.assertEqual(got, status)
                 self.assertEqual(told, f"mnk: cannot write the table file 't.tsv': {reason}\n")
                 self.assertEqual(listing, ["out", "points.txt", "t.tsv"])
-                # The file, cut back, says where it stopped and why.
-                self.assert_whole_rows(table, reason.encode())
+                if old:
+                    self.assertEqual(table, OLD)
+                else:
+                    # The file, cut back, says where it stopped and why.
+                    self.assert_whole_rows(table, reason.encode())
 
     def test_the_file_size_limit(self):
         # The limit cuts a write short in the middle of a row, and the next
