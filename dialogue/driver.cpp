@@ -201,9 +201,12 @@ void WaitForEnter() {
 
 const char* tablePath = nullptr;
 
+std::string TableFileNote(const char* what) {
+  return std::string("cannot ") + what + " the table file '" + ShownName(tablePath) + "'";
+}
+
 void TableFileFailed(const char* what, int error) {
-  WriteMessage(std::string("cannot ") + what + " the table file '" + ShownName(tablePath) +
-               "': " + std::strerror(error));
+  WriteMessage(TableFileNote(what) + ": " + std::strerror(error));
 }
 
 // A data file that held fewer points than were read is told last, after
@@ -214,8 +217,9 @@ void TellShortDataFile() {
 
 // The run's last step with options: the table file completed and in its
 // place, a batch run's last rows, then the process ends. A table file that
-// refused its rows (a full disk, the file-size limit) is named on standard
-// error, and a run that would have ended with 0 ends with 1.
+// refused its rows (a full disk, the file-size limit) or could not take
+// FILE's name (the table kept beside it) is named on standard error, and a
+// run that would have ended with 0 ends with 1.
 // An end with a status of its own and no cause (the input ended at a
 // question) leaves the table to the host's exit, which names the status.
 [[noreturn]] void EndWithOptions(int status) {
@@ -225,6 +229,7 @@ void TellShortDataFile() {
     TableFileFailed("write", ExportFileError());
     if (status == 0) status = 1;
   }
+  if (TellExportRenameFailure() && status == 0) status = 1;
   TellShortDataFile();
   HostExit(StatusAfterStandardOutput(status));
 }
@@ -238,7 +243,11 @@ void OpenTableFile(const char* path) {
     HostExit(1);
   }
   int error = OpenTableExport(path);
-  if (error == 0) return;
+  if (error == 0) {
+    SetExportRenameNote("mnk: " + TableFileNote("replace") + " (the table is in '" +
+                        ShownName(ExportFileKeptPath()) + "'): ");
+    return;
+  }
   TableFileFailed("create", error);
   HostExit(1);
 }

@@ -27,6 +27,7 @@ struct FileInfo {
   uint64_t device;
   uint64_t inode;
   uint32_t mode;  // the permission bits, 07777
+  uint32_t owner, group;
 };
 
 // How openForWriting opens a file (none: an existing file, as it is), bits of:
@@ -47,9 +48,10 @@ struct System {
   long (*write)(int fd, const void* bytes, size_t count);  // signal-safe
   int64_t (*seek)(int fd, int64_t offset, SeekFrom from);  // signal-safe
   int (*truncate)(int fd, int64_t length);                 // signal-safe
-  int (*sync)(int fd);                                     // its data on the disk
+  int (*sync)(int fd);                                     // its data on the disk; signal-safe
   int (*setMode)(int fd, uint32_t mode);                   // permission bits
-  int (*statusOf)(int fd, FileInfo& info);                 // signal-safe
+  int (*setOwner)(int fd, uint32_t owner, uint32_t group);
+  int (*statusOf)(int fd, FileInfo& info);  // signal-safe
   // Writes that would wait fail with EAGAIN (on) or wait (off); returns
   // whether they failed before (0 or 1). Signal-safe.
   int (*setNonBlocking)(int fd, bool on);
@@ -59,11 +61,13 @@ struct System {
 
   // Paths.
   int (*status)(const char* path, FileInfo& info);  // symbolic links followed
+  // What a symbolic link holds; -1 with EINVAL for a path that is no link.
+  int (*linkTarget)(const char* path, std::string& target);
   // The absolute path with every symbolic link resolved; the file exists.
   int (*resolvePath)(const char* path, std::string& resolved);
   int (*rename)(const char* from, const char* to);  // signal-safe
   int (*remove)(const char* path);                  // signal-safe
-  int (*syncDirectory)(const char* path);           // its entries on the disk
+  int (*syncDirectory)(const char* path);           // its entries on the disk; signal-safe
   // Calls take with each name in the directory, in the system's order,
   // until it returns false.
   int (*listDirectory)(const char* path, bool (*take)(void* context, const char* name),
@@ -73,6 +77,9 @@ struct System {
   int (*monotonicClock)(std::timespec& now);  // signal-safe
   int (*sleepMs)(int ms);                     // -1 with EINTR when a signal cut it short
   long (*processId)();
+  // 0 while the process pid exists, -1 with ESRCH once it is gone (kill 0).
+  int (*probeProcess)(long pid);
+  uint32_t (*userId)();                          // the effective one, which owns the files made
   const char* (*environment)(const char* name);  // null when unset
   // The locale's character set, as named by the system ("UTF-8", "KOI8-R").
   const char* (*codeset)();

@@ -6,6 +6,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,12 +57,21 @@ int Sync(int fd) { return fsync(fd); }
 
 int SetMode(int fd, uint32_t mode) { return fchmod(fd, mode_t(mode)); }
 
+int SetOwner(int fd, uint32_t owner, uint32_t group) {
+  return fchown(fd, uid_t(owner), gid_t(group));
+}
+
 FileInfo InfoOf(const struct stat& status) {
   FileKind kind = S_ISREG(status.st_mode)    ? FileKind::Regular
                   : S_ISDIR(status.st_mode)  ? FileKind::Directory
                   : S_ISFIFO(status.st_mode) ? FileKind::Fifo
                                              : FileKind::Other;
-  return {kind, uint64_t(status.st_dev), uint64_t(status.st_ino), uint32_t(status.st_mode & 07777)};
+  return {kind,
+          uint64_t(status.st_dev),
+          uint64_t(status.st_ino),
+          uint32_t(status.st_mode & 07777),
+          uint32_t(status.st_uid),
+          uint32_t(status.st_gid)};
 }
 
 int StatusOf(int fd, FileInfo& info) {
@@ -98,6 +108,14 @@ int ResolvePath(const char* path, std::string& resolved) {
   return 0;
 }
 
+int LinkTarget(const char* path, std::string& target) {
+  char buffer[PATH_MAX];
+  ssize_t length = readlink(path, buffer, sizeof buffer);
+  if (length < 0) return -1;
+  target.assign(buffer, size_t(length));
+  return 0;
+}
+
 int Rename(const char* from, const char* to) { return ::rename(from, to); }
 
 int Remove(const char* path) { return unlink(path); }
@@ -129,6 +147,10 @@ int SleepMs(int ms) {
 }
 
 long ProcessId() { return long(getpid()); }
+
+int ProbeProcess(long pid) { return kill(pid_t(pid), 0); }
+
+uint32_t UserId() { return uint32_t(geteuid()); }
 
 const char* Environment(const char* name) { return std::getenv(name); }
 
@@ -162,11 +184,12 @@ void CloseConverter(void* converter) { iconv_close(iconv_t(converter)); }
 }  // namespace
 
 const System PosixSystem = {
-    OpenForReading, OpenForWriting, Duplicate,      Close,     Read,        Write,
-    Seek,           Truncate,       Sync,           SetMode,   StatusOf,    SetNonBlocking,
-    WaitWritable,   Status,         ResolvePath,    Rename,    Remove,      SyncDirectory,
-    ListDirectory,  MonotonicClock, SleepMs,        ProcessId, Environment, Codeset,
-    OpenConverter,  Convert,        CloseConverter,
+    OpenForReading, OpenForWriting, Duplicate,     Close,          Read,          Write,
+    Seek,           Truncate,       Sync,          SetMode,        SetOwner,      StatusOf,
+    SetNonBlocking, WaitWritable,   Status,        LinkTarget,     ResolvePath,   Rename,
+    Remove,         SyncDirectory,  ListDirectory, MonotonicClock, SleepMs,       ProcessId,
+    ProbeProcess,   UserId,         Environment,   Codeset,        OpenConverter, Convert,
+    CloseConverter,
 #if defined(__EMSCRIPTEN__)
     nullptr,  // error locations are fixed when the check is compiled
 #else

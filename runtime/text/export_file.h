@@ -1,12 +1,16 @@
 // An export file: text lines for other programs, kept on every way out,
-// with a last line that says how the run ended. A regular file is written
-// as a temporary file beside it, renamed over it at the end (removed when
-// no line was made: the old file stays as it was); a FIFO, a terminal or
+// with a last line that says how the run ended. The path is followed
+// through its symbolic links, as the shell's ">" does. A regular file is
+// written as a temporary file beside it, synced and renamed over it at the
+// end, replaced whole or not at all: the old file stays as it was when no
+// line was made or a write failed. One that cannot be replaced so keeps
+// its place and is emptied at the first line; a FIFO, a terminal or
 // another file that is not regular is written where it is. Lines collect
 // in one output block and go out when it is full and whenever the run may
 // wait; an end by a signal finishes the file from its handler.
 #pragma once
 #include <cstddef>
+#include <string>
 
 #include "runtime/text/output_block.h"
 
@@ -22,8 +26,10 @@ constexpr size_t ExportLineMax = 1024;
 using ExportEndLine = size_t (*)(char* line, long rows, const char* cause);
 
 // Opens the file (its temporary file for a regular one), to end with
-// endLine; returns 0, or the errno of the failure. A FIFO's open waits for
-// its reader; a break ends that wait (the break stop).
+// endLine; returns 0, or the errno of the failure (ENOENT for the empty
+// path, ELOOP for a loop of links, as their open would give). Temporary
+// files beside it whose run was killed outright are removed. A FIFO's open
+// waits for its reader; a break ends that wait (the break stop).
 int OpenExportFile(const char* path, ExportEndLine endLine);
 
 bool ExportFileOpen();
@@ -51,8 +57,17 @@ void FlushExportFileAtEnd();
 // nothing more is written after it.
 void FinishExportFile(const char* cause);
 
-// The errno of the first write the file refused, 0 while none was.
+// The errno of the first write (or sync) the file refused, 0 while none was.
 int ExportFileError();
+
+// The temporary file's path, where a rename that failed keeps the table.
+const char* ExportFileKeptPath();
+// The note's text before the reason ("mnk: ... : "); it is told where the
+// run ends, by a signal too.
+void SetExportRenameNote(std::string note);
+// The note on standard error, once, if the rename failed; gives whether it
+// failed. Async-signal-safe.
+bool TellExportRenameFailure();
 
 // The block of lines, for the host's ending paths.
 OutputBlock& ExportFileBlock();

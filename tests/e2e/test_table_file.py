@@ -10,6 +10,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 import mnk
@@ -176,24 +177,32 @@ class LostWrites(unittest.TestCase):
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_the_table_file_s_writes(self):
         # (the fault on the table's nth write, data, status, the reason
-        # told). The kernel follows a write's EFBIG with SIGXFSZ.
+        # told, whether an old table is there). The kernel follows a write's
+        # EFBIG with SIGXFSZ. An old table stays as it was.
         cases = [
-            ("error=ENOSPC", 2, (TYPICAL, LONG_TABLE), 1, "No space left on device"),
-            ("error=EFBIG:signal=XFSZ", 2, (TYPICAL, LONG_TABLE), 1, "File too large"),
-            ("error=EIO", 3, (TYPICAL, LONG_TABLE), 1, "Input/output error"),
+            ("error=ENOSPC", 2, (TYPICAL, LONG_TABLE), 1, "No space left on device", False),
+            ("error=EFBIG:signal=XFSZ", 2, (TYPICAL, LONG_TABLE), 1, "File too large", False),
+            ("error=EIO", 3, (TYPICAL, LONG_TABLE), 1, "Input/output error", False),
+            ("error=EIO", 3, (TYPICAL, LONG_TABLE), 1, "Input/output error", True),
             # The run's own code stays.
-            ("error=ENOSPC", 2, STOPS_AT_17015, 205, "No space left on device"),
+            ("error=ENOSPC", 2, STOPS_AT_17015, 205, "No space left on device", False),
         ]
-        for fault, nth, (data, keys), status, reason in cases:
-            with self.subTest(fault=fault, nth=nth, status=status):
+        for fault, nth, (data, keys), status, reason, old in cases:
+            with self.subTest(fault=fault, nth=nth, status=status, old=old):
                 when = self.write_index(keys, data, self.table_fd, nth)
+                if old:
+                    with open(self.path("t.tsv"), "wb") as f:
+                        f.write(OLD)
                 got, told, table, listing = self.run_batch(keys, data, strace(
                     "-e", "trace=write", "-e", f"inject=write:{fault}:when={when}"))
                 self.assertEqual(got, status)
                 self.assertEqual(told, f"mnk: cannot write the table file 't.tsv': {reason}\n")
                 self.assertEqual(listing, ["out", "points.txt", "t.tsv"])
-                # The file, cut back, says where it stopped and why.
-                self.assert_whole_rows(table, reason.encode())
+                if old:
+                    self.assertEqual(table, OLD)
+                else:
+                    # The file, cut back, says where it stopped and why.
+                    self.assert_whole_rows(table, reason.encode())
 
     def test_the_file_size_limit(self):
         # The limit cuts a write short in the middle of a row, and the next
@@ -220,3 +229,245 @@ class LostWrites(unittest.TestCase):
         self.assertEqual(told, "mnk: cannot write standard output: Broken pipe\n")
         self.assertEqual(listing, ["out", "points.txt", "t.tsv"])
         self.assert_whole_rows(table, rb"exit status 1")
+
+
+POINTS = b"0 1.1\n1 2.9\n2 9.2\n3 19.1\n4 32.8\n"
+KEYS = b"5\n2\n0 4\n0.5\n"  # the table 0 to 4 by 0.5, then the final wait's Enter
+NEW_END = b"# end: 9 rows\n"
+IS_ROOT = os.geteuid() == 0
+
+
+def temporaries(directory):
+    """The temporary files under directory, by path."""
+    return sorted(os.path.join(root, name) for root, _, names in os.walk(directory)
+                  for name in names if ".mnk-" in name)
+
+
+def wait_for_table(directory):
+    """Until a temporary file under directory holds the whole table but its
+    end line (the run waits at its end)."""
+    for _ in range(500):
+        for path in temporaries(directory):
+            with open(path, "rb") as f:
+                if b"4.0000\t" in f.read():
+                    return path
+        time.sleep(0.01)
+    raise AssertionError("no table in a temporary file")
+
+
+def mount(*args):
+    subprocess.run(["mount", *args], check=True, stderr=subprocess.DEVNULL)
+
+
+class ReplacedWholeOrNotAtAll(unittest.TestCase):
+    """How the table replaces an old one, as the shell's ">" would find it:
+    whole or not at all, nothing lost where the system refuses. Each case
+    names what the run did before. A batch run in its own directory."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="mnk-replace-")
+        self.path = lambda name: os.path.join(self.dir, name)
+        self.mounts = []
+        with open(self.path("points.txt"), "wb") as f:
+            f.write(POINTS)
+
+    def tearDown(self):
+        for point in reversed(self.mounts):
+            subprocess.run(["umount", point])
+        for root, dirs, _ in os.walk(self.dir):
+            for name in dirs:
+                os.chmod(os.path.join(root, name), 0o755)
+        shutil.rmtree(self.dir)
+
+    def run_table(self, table="t.tsv", during=None, wrapper=(), preexec=None, stop=None):
+        """A run with --table table; during(), if given, while it waits at its
+        end with the table in its temporary file, then the final Enter or
+        the signal stop. Gives its status, standard error and output."""
+        p = subprocess.Popen([*wrapper, os.path.abspath(mnk.BINARY), "--batch", "--table", table,
+                              "points.txt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, cwd=self.dir, start_new_session=True,
+                             env=dict(os.environ, LC_ALL="C.UTF-8"), preexec_fn=preexec)
+        p.stdin.write(KEYS)
+        p.stdin.flush()
+        if during:
+            wait_for_table(self.dir)
+            during()
+        if stop:
+            p.send_signal(stop)
+        out, err = p.communicate(b"" if stop else b"\n", timeout=30)
+        return p.returncode, err.decode(), out
+
+    def old(self, name, content=OLD, mode=None):
+        with open(self.path(name), "wb") as f:
+            f.write(content)
+        if mode is not None:
+            os.chmod(self.path(name), mode)
+
+    def killed_run(self):
+        """A run on t.tsv killed outright while its table waits."""
+        p = subprocess.Popen([os.path.abspath(mnk.BINARY), "--batch", "--table", "t.tsv",
+                              "points.txt"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             cwd=self.dir, start_new_session=True)
+        p.stdin.write(KEYS)
+        p.stdin.flush()
+        wait_for_table(self.dir)
+        p.kill()
+        p.wait()
+        p.stdin.close()
+        self.assertEqual(len(temporaries(self.dir)), 1)
+
+    def mount_other(self, name, options, content=OLD):
+        """A file system of its own at name (a small tmpfs) with t.tsv in it."""
+        os.mkdir(self.path(name))
+        mount("-t", "tmpfs", "-o", options, "tmpfs", self.path(name))
+        self.mounts.append(self.path(name))
+
+    def fill(self, name):
+        """name filled with old rows until the file system takes no more."""
+        with open(self.path(name), "wb", buffering=0) as f:
+            try:
+                while True:
+                    f.write(b"old rows\n" * 64)
+            except OSError:
+                pass
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_each_way_the_system_refuses(self):
+        new_table = None
+        r = self.run_table()  # the table itself, as a run without faults writes it
+        status, _, plain_out = r
+        with open(self.path("t.tsv"), "rb") as f:
+            new_table = f.read()
+        os.unlink(self.path("t.tsv"))
+        self.assertEqual(status, 0)
+        self.assertTrue(new_table.endswith(NEW_END))
+        kept = rb"\(the table is in '%s\.t\.tsv\.mnk-\d+-0'\): "
+        # (case, what the run did before, who may set it up, the setup, the
+        # run's arguments, the status, what standard error says (a
+        # pattern), the files after it (name: OLD, "new", a link's target
+        # or None for none), the end line of the table kept in a temporary
+        # file, if one is)
+        cases = [
+            ("a rename refused: FILE became a directory",
+             "status 0, nothing told, the table only in the hidden file", None,
+             lambda: self.old("t.tsv"),
+             dict(during=lambda: (os.unlink(self.path("t.tsv")), os.mkdir(self.path("t.tsv")))),
+             1, rb"mnk: cannot replace the table file 't.tsv' " + kept % b"" + b"Is a directory\n",
+             {}, NEW_END),
+            ("the same at SIGTERM", "the same", None, lambda: self.old("t.tsv"),
+             dict(during=lambda: (os.unlink(self.path("t.tsv")), os.mkdir(self.path("t.tsv"))),
+                  stop=signal.SIGTERM),
+             255, rb"mnk: cannot replace the table file 't.tsv' " + kept % b"" +
+             b"Is a directory\n", {}, b"# stopped after 9 rows: SIGTERM\n"),
+            ("a rename refused: its directory gone", "the same", None,
+             lambda: (os.mkdir(self.path("sub")), self.old("sub/t.tsv")),
+             dict(table="sub/t.tsv",
+                  during=lambda: os.rename(self.path("sub"), self.path("gone"))),
+             1, rb"mnk: cannot replace the table file 'sub/t.tsv' " + kept % b"sub/" +
+             b"No such file or directory\n", {"gone/t.tsv": OLD}, NEW_END),
+            ("a rename refused: its directory made read-only", "the same", "user",
+             lambda: (os.mkdir(self.path("sub")), self.old("sub/t.tsv")),
+             dict(table="sub/t.tsv", during=lambda: os.chmod(self.path("sub"), 0o555)),
+             1, rb"mnk: cannot replace the table file 'sub/t.tsv' " + kept % b"sub/" +
+             b"Permission denied\n", {"sub/t.tsv": OLD}, NEW_END),
+            ("a rename refused: FILE bind-mounted from the same file system", "the same", "root",
+             lambda: (self.old("t.tsv"), self.old("source"),
+                      mount("--bind", self.path("source"), self.path("t.tsv")),
+                      self.mounts.append(self.path("t.tsv"))),
+             {}, 1, rb"mnk: cannot replace the table file 't.tsv' " + kept % b"" +
+             b"Device or resource busy\n", {"t.tsv": OLD}, NEW_END),
+            ("a mount point of another file system: written in place",
+             "replaced whole, the rename failing unseen", "root",
+             lambda: (self.mount_other("fs", "size=64k"), self.old("fs/source"), self.old("t.tsv"),
+                      mount("--bind", self.path("fs/source"), self.path("t.tsv")),
+                      self.mounts.append(self.path("t.tsv"))),
+             {}, 0, b"", {"t.tsv": "new", "fs/source": "new"}, None),
+            ("a full disk", "the old table replaced by an empty file", "root",
+             lambda: (self.mount_other("fs", "size=64k"), setattr(self, "full", self.fill("fs/t.tsv"))),
+             dict(table="fs/t.tsv"), 1,
+             rb"mnk: cannot write the table file 'fs/t.tsv': No space left on device\n",
+             {"fs/t.tsv": "full"}, None),
+            ("the file-size limit", "the old table replaced by an empty file", None,
+             lambda: self.old("t.tsv"),
+             dict(preexec=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))), 1,
+             rb"mnk: cannot write the table file 't.tsv': File too large\n", {"t.tsv": OLD}, None),
+            ("a sync that fails", "not synced", "strace",
+             lambda: self.old("t.tsv"), dict(wrapper=strace("-e", "inject=fsync:error=EIO")), 1,
+             rb"mnk: cannot write the table file 't.tsv': Input/output error\n",
+             {"t.tsv": OLD}, None),
+            ("a read-only file system", "the same", "root",
+             lambda: (self.mount_other("fs", "size=64k"), self.old("fs/t.tsv"),
+                      mount("-o", "remount,ro", self.path("fs"))),
+             dict(table="fs/t.tsv"), 1,
+             rb"mnk: cannot create the table file 'fs/t.tsv': Read-only file system\n",
+             {"fs/t.tsv": OLD}, None),
+            ("a dangling symbolic link", "the link replaced by a file, its target never made",
+             None, lambda: os.symlink("target.tsv", self.path("t.tsv")), {}, 0, b"",
+             {"t.tsv": "-> target.tsv", "target.tsv": "new"}, None),
+            ("a symbolic link to a file", "the same as now", None,
+             lambda: (self.old("target.tsv"), os.symlink("target.tsv", self.path("t.tsv"))), {},
+             0, b"", {"t.tsv": "-> target.tsv", "target.tsv": "new"}, None),
+            ("a loop of links", "the loop replaced by a file", None,
+             lambda: os.symlink("t.tsv", self.path("t.tsv")), {}, 1,
+             rb"mnk: cannot create the table file 't.tsv': Too many levels of symbolic links\n",
+             {"t.tsv": "-> t.tsv"}, None),
+            ("another user's table replaced by root", "root's own file then", "root",
+             lambda: (self.old("t.tsv", mode=0o640), os.chown(self.path("t.tsv"), 4321, 4322)),
+             {}, 0, b"", {"t.tsv": "new"}, None),
+            ("a writable table in a directory that is not", "refused at start-up", "user",
+             lambda: (os.mkdir(self.path("sub")), self.old("sub/t.tsv", mode=0o644),
+                      os.chmod(self.path("sub"), 0o555)),
+             dict(table="sub/t.tsv"), 0, b"", {"sub/t.tsv": "new"}, None),
+            ("a name of 254 bytes", "refused: the temporary name too long", None,
+             lambda: None, dict(table="n" * 254), 0, b"", {"n" * 254: "new"}, None),
+            ("a run killed outright before", "its temporary file left for ever", None,
+             self.killed_run, {}, 0, b"", {"t.tsv": "new"}, None),
+            ("the empty path", "status 0, no table, no word", None, lambda: None,
+             dict(table=""), 1, rb"mnk: cannot create the table file '': No such file or "
+             rb"directory\n", {}, None),
+        ]
+        for case, before, who, setup, args, status, told, files, kept_end in cases:
+            with self.subTest(case=case, before=before):
+                if who == "root" and not IS_ROOT:
+                    self.skipTest("needs root (mounts, another user's file)")
+                if who == "user" and IS_ROOT:
+                    self.skipTest("root writes a read-only directory")
+                if who == "strace" and not shutil.which("strace"):
+                    self.skipTest("strace is not installed")
+                stat_before = {}
+                self.tearDown()
+                self.setUp()
+                setup()
+                for name in files:
+                    if os.path.exists(self.path(name)):
+                        stat_before[name] = os.stat(self.path(name))
+                got, err, out = self.run_table(**args)
+                self.assertEqual(got, status, err)
+                self.assertRegex(err.encode(), b"^" + told + b"$")
+                # A start-up refusal writes nothing; any other run that ends
+                # normally its own screen.
+                if "stop" not in args:
+                    self.assertEqual(out, b"" if b"cannot create" in told else plain_out)
+                for name, want in files.items():
+                    path = self.path(name)
+                    if isinstance(want, str) and want.startswith("-> "):
+                        self.assertEqual(os.readlink(path), want[3:])
+                        continue
+                    with open(path, "rb") as f:
+                        content = f.read()
+                    self.assertEqual(content, {"new": new_table, "full": getattr(self, "full", None)}
+                                     .get(want, want))
+                    if name in stat_before and want == "new":
+                        # Its owner, group and mode stay.
+                        now = os.stat(path)
+                        self.assertEqual((now.st_uid, now.st_gid, now.st_mode),
+                                         (stat_before[name].st_uid, stat_before[name].st_gid,
+                                          stat_before[name].st_mode))
+                left = temporaries(self.dir)
+                if kept_end:
+                    self.assertEqual(len(left), 1)
+                    with open(left[0], "rb") as f:
+                        self.assertEqual(f.read(), new_table[:-len(NEW_END)] + kept_end)
+                else:
+                    self.assertEqual(left, [])

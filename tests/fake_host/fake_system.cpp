@@ -65,6 +65,20 @@ int Truncate(int fd, int64_t length) {
   return Fails(SystemCall::Truncate) ? -1 : posix.truncate(fd, length);
 }
 
+int Sync(int fd) { return Fails(SystemCall::Sync) ? -1 : posix.sync(fd); }
+
+int SetOwner(int fd, uint32_t owner, uint32_t group) {
+  return Fails(SystemCall::SetOwner) ? -1 : posix.setOwner(fd, owner, group);
+}
+
+int SyncDirectory(const char* path) {
+  return Fails(SystemCall::SyncDirectory) ? -1 : posix.syncDirectory(path);
+}
+
+int ProbeProcess(long pid) {
+  return Fails(SystemCall::ProbeProcess) ? -1 : posix.probeProcess(pid);
+}
+
 int Rename(const char* from, const char* to) {
   return Fails(SystemCall::Rename) ? -1 : posix.rename(from, to);
 }
@@ -78,6 +92,10 @@ System Scripted() {
   system.read = Read;
   system.write = Write;
   system.truncate = Truncate;
+  system.sync = Sync;
+  system.setOwner = SetOwner;
+  system.syncDirectory = SyncDirectory;
+  system.probeProcess = ProbeProcess;
   system.rename = Rename;
   system.remove = Remove;
   return system;

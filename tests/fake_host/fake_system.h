@@ -18,8 +18,12 @@ enum class SystemCall : uint8_t {
   Read,
   Write,
   Truncate,
+  Sync,
+  SetOwner,
   Rename,
   Remove,
+  SyncDirectory,
+  ProbeProcess,
   Count
 };
 

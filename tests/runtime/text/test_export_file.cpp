@@ -1,17 +1,23 @@
 // The export file where the system refuses: a write that fails keeps the
 // whole lines before it and ends with the reason, an interrupted write is
-// taken again, and a rename that fails loses nothing. The scripted system
-// puts the failures in; the files are real.
+// taken again, an old file is replaced whole or not at all, and a rename
+// that fails loses nothing. The scripted system puts the failures in; the
+// files are real.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/base/run_flags.h"
 #include "runtime/text/export_file.h"
@@ -68,6 +74,20 @@ class ExportFileTest : public ::testing::Test {
   std::string directory, path;
 };
 
+// The names in a directory, sorted, each followed by a blank.
+std::string Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listed = opendir(directory.c_str());
+  while (dirent* entry = readdir(listed))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.push_back(entry->d_name);
+  closedir(listed);
+  std::sort(names.begin(), names.end());
+  std::string joined;
+  for (const std::string& name : names) joined += name + " ";
+  return joined;
+}
+
 const char* const WholeTable = "columns:\nrow 1\nrow 2\nrow 3\nrow 4\n";
 
 // The file takes 20 bytes, the first line, row 1 and most of row 2: it is cut
@@ -81,6 +101,7 @@ TEST_F(ExportFileTest, ARefusedWriteKeepsTheWholeLinesAndTellsWhy) {
   };
   for (Case c : {Case{ENOSPC, true}, Case{EIO, true}, Case{EFBIG, true}, Case{ENOSPC, false}}) {
     SCOPED_TRACE(std::strerror(c.error));
+    std::remove(path.c_str());  // no old file: the cut-back table takes its place
     fakeSystem.fileRoom = 20;
     fakeSystem.fullError = c.error;
     OpenWithTable();
@@ -123,14 +144,141 @@ TEST_F(ExportFileTest, ABreakCutsShortTheFlushBeforeAWaitOnly) {
   FinishExportFile(nullptr);
 }
 
-// A rename that fails leaves the old file as it was and the table whole in
-// the temporary file beside it.
+// A rename that fails (another device, a file system that does not rename
+// over a file, a full disk) leaves the old file as it was and the table
+// whole in the temporary file beside it, and says so once.
 TEST_F(ExportFileTest, ARefusedRenameLosesNothing) {
-  std::ofstream(path) << "old\n";
-  fakeSystem.failures = {{SystemCall::Rename, EXDEV}};
+  for (int error : {EXDEV, EEXIST, ENOSPC}) {
+    SCOPED_TRACE(std::strerror(error));
+    std::ofstream(path) << "old\n";
+    fakeSystem.failures = {{SystemCall::Rename, error}};
+    OpenWithTable();
+    EXPECT_FALSE(TellExportRenameFailure());
+    FinishExportFile(nullptr);
+    EXPECT_EQ(Read(path), "old\n");
+    EXPECT_EQ(Read(Temporary()), std::string(WholeTable) + "# end 4\n");
+    EXPECT_TRUE(TellExportRenameFailure());
+    std::remove(Temporary().c_str());
+    ResetFakeSystem();
+  }
+}
+
+// An old file is replaced only by a table written whole and synced: a
+// write or a sync that fails, in the main flow or in a signal's end,
+// leaves it as it was, and nothing beside it.
+TEST_F(ExportFileTest, AnOldFileStaysUnlessTheNewTableIsWhole) {
+  struct Case {
+    const char* what;
+    InjectedFailure failure;
+    int64_t room;
+    bool atSignal;
+  };
+  for (Case c : {Case{"full", {SystemCall::Write, 0, 0, 0}, 20, false},
+                 Case{"write", {SystemCall::Write, EIO, 0, 1}, -1, false},
+                 Case{"sync", {SystemCall::Sync, EIO, 0, 1}, -1, false},
+                 Case{"write at a signal", {SystemCall::Write, EIO, 0, 1}, -1, true},
+                 Case{"sync at a signal", {SystemCall::Sync, EIO, 0, 1}, -1, true}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path) << "old\n";
+    fakeSystem.failures = {c.failure};
+    fakeSystem.fileRoom = c.room;
+    OpenWithTable();
+    if (c.atSignal) {
+      std::timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      ExportFileBlock().finish("SIGTERM", now);
+    } else {
+      FlushExportFileBeforeWait();
+      FinishExportFile(nullptr);
+      EXPECT_NE(ExportFileError(), 0);
+    }
+    EXPECT_FALSE(TellExportRenameFailure());
+    EXPECT_EQ(Read(path), "old\n");
+    EXPECT_EQ(Listing(directory), "table.tsv ");
+    ResetFakeSystem();
+  }
+  // Whole, it is synced before the rename and its directory after.
   OpenWithTable();
   FinishExportFile(nullptr);
-  EXPECT_EQ(Read(path), "old\n");
-  EXPECT_EQ(Read(Temporary()), std::string(WholeTable) + "# end 4\n");
+  EXPECT_EQ(Read(path), std::string(WholeTable) + "# end 4\n");
+  EXPECT_EQ(fakeSystem.calls[int(SystemCall::Sync)], 1);
+  EXPECT_EQ(fakeSystem.calls[int(SystemCall::SyncDirectory)], 1);
+}
+
+// Where the old file cannot be replaced without losing something (its
+// directory refuses a new file, the new one cannot have its owner), it is
+// written in place, and emptied only when the table starts.
+TEST_F(ExportFileTest, AFileThatCannotBeReplacedIsWrittenInPlace) {
+  struct Case {
+    const char* what;
+    InjectedFailure failure;
+  };
+  for (Case c : {Case{"directory not writable", {SystemCall::OpenForWriting, EACCES, 1, 1}},
+                 Case{"owner not kept", {SystemCall::SetOwner, EPERM}}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path) << "old\n";
+    if (c.failure.call == SystemCall::SetOwner && chown(path.c_str(), 4321, 4321) != 0) {
+      ResetFakeSystem();
+      continue;  // only root gives a file to another user
+    }
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    fakeSystem.failures = {c.failure};
+    ASSERT_EQ(OpenExportFile(path.c_str(), EndLine), 0);
+    FinishExportFile(nullptr);  // an end before the table: the old one stays
+    EXPECT_EQ(Read(path), "old\n");
+    ResetFakeSystem();
+    fakeSystem.failures = {c.failure};
+    OpenWithTable();
+    FinishExportFile(nullptr);
+    EXPECT_EQ(Read(path), std::string(WholeTable) + "# end 4\n");
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(Listing(directory), "table.tsv ");
+    ResetFakeSystem();
+  }
+}
+
+// The path as the shell's ">" takes it: a symbolic link is followed, also
+// to a file not made yet; a loop of links and the empty path are refused.
+TEST_F(ExportFileTest, TheFileIsFoundAsTheShellFindsIt) {
+  ASSERT_EQ(symlink("target.tsv", path.c_str()), 0);
+  OpenWithTable();
+  FinishExportFile(nullptr);
+  char target[64] = "";
+  EXPECT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "target.tsv");
+  EXPECT_EQ(Read(directory + "/target.tsv"), std::string(WholeTable) + "# end 4\n");
+  std::string loop = directory + "/loop";
+  ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+  EXPECT_EQ(OpenExportFile(loop.c_str(), EndLine), ELOOP);
+  EXPECT_EQ(OpenExportFile("", EndLine), ENOENT);
+  EXPECT_EQ(Listing(directory), "loop table.tsv target.tsv ");
+}
+
+// The temporary name keeps within the name limit, for the longest name a
+// file can have beside it.
+TEST_F(ExportFileTest, ALongNameHasATemporaryNameWithinTheLimit) {
+  path = directory + "/" + std::string(254, 'n');
+  OpenWithTable();
+  FinishExportFile(nullptr);
+  EXPECT_EQ(Read(path), std::string(WholeTable) + "# end 4\n");
+}
+
+// A temporary file a run killed outright left is removed by the next run
+// on that file once its process is gone; one of a live process, and names
+// not of that pattern, stay.
+TEST_F(ExportFileTest, TemporaryFilesOfGoneRunsAreRemoved) {
+  const char* names[] = {".table.tsv.mnk-1-0", ".table.tsv.mnk-1-x", ".other.mnk-1-0"};
+  for (const char* name : names) std::ofstream(directory + "/" + name) << "left\n";
+  OpenWithTable();  // process 1 lives
+  FinishExportFile(nullptr);
+  EXPECT_EQ(Listing(directory), ".other.mnk-1-0 .table.tsv.mnk-1-0 .table.tsv.mnk-1-x table.tsv ");
+  ResetFakeSystem();
+  fakeSystem.failures = {{SystemCall::ProbeProcess, ESRCH}};
+  OpenWithTable();
+  FinishExportFile(nullptr);
+  EXPECT_EQ(Listing(directory), ".other.mnk-1-0 .table.tsv.mnk-1-x table.tsv ");
 }
 }  // namespace
