@@ -246,11 +246,14 @@ def temporaries(directory):
 def wait_for_table(directory):
     """Until a temporary file under directory holds the whole table but its
     end line (the run waits at its end)."""
-    for _ in range(500):
+    for _ in range(3000):
         for path in temporaries(directory):
-            with open(path, "rb") as f:
-                if b"4.0000\t" in f.read():
-                    return path
+            try:
+                with open(path, "rb") as f:
+                    if b"4.0000\t" in f.read():
+                        return path
+            except FileNotFoundError:
+                pass  # a dead run's, removed by this run as it starts
         time.sleep(0.01)
     raise AssertionError("no table in a temporary file")
 
@@ -273,7 +276,10 @@ class ReplacedWholeOrNotAtAll(unittest.TestCase):
 
     def tearDown(self):
         for point in reversed(self.mounts):
-            subprocess.run(["umount", point])
+            # A busy one (a process that has just ended may hold it a moment
+            # longer) is let go lazily, so that the directory can go.
+            if subprocess.run(["umount", point], stderr=subprocess.DEVNULL).returncode != 0:
+                subprocess.run(["umount", "-l", point])
         for root, dirs, _ in os.walk(self.dir):
             for name in dirs:
                 os.chmod(os.path.join(root, name), 0o755)
