@@ -60,7 +60,13 @@ void WriteStandardOutput(const char* bytes, size_t count) {
   if (error != 0) NoteStandardOutputError(error);
 }
 
-void WriteStandardError(const char* bytes, size_t count) { (void)WriteAll(2, bytes, count); }
+// Standard error held to the file-size limit (a regular file) refuses the
+// line as any failure of it: the line is lost, the run goes on.
+void WriteStandardError(const char* bytes, size_t count) {
+  WritingStandardError(true);
+  (void)WriteAll(2, bytes, count);
+  WritingStandardError(false);
+}
 
 void ExitProcess(int status) { ExitProcessAs(status, nullptr); }
 

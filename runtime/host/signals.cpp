@@ -152,10 +152,13 @@ void OnBreakRequest(int signal) {
   NoteEnd(breakRequested, signal);
 }
 
+SignalFlag standardErrorBusy{0};
+
 // SIGXFSZ raised by a write to a file that takes the file-size limit as a
 // failure: the write returns EFBIG, and the file tells it.
 bool SizeLimitOfAWrite(int signal) {
   if (signal != SIGXFSZ) return false;
+  if (standardErrorBusy) return true;
   for (int i = 0; i < endBlockCount; i++)
     if (endBlocks[i]->sizeLimitFails && endBlocks[i]->busy) return true;
   return false;
@@ -290,6 +293,8 @@ void FinishBlocksAtExit(int status, const char* cause) {
   for (int i = 0; i < endBlockCount; i++)
     if (endBlocks[i]->finish) endBlocks[i]->finish(status == 0 ? nullptr : cause, now);
 }
+
+void WritingStandardError(bool on) { standardErrorBusy = on; }
 
 void SetQueueBlock(OutputBlock& queue) { queueBlock = &queue; }
 

@@ -26,6 +26,11 @@ int OpenWakeUpPipe();
 int WakeUpFd();  // its read end, for a poll
 void DrainWakeUps();
 
+// A write to standard error in progress: SIGXFSZ raised by it is that
+// write's failure (EFBIG), ignored as its failures are, not an end of the
+// run. Async-signal-safe.
+void WritingStandardError(bool on);
+
 // The terminal while the program has it. release puts it back (its queue
 // first, then the settings and autowrap) within the final wait from start;
 // take sets the program's mode again after a stop. Both async-signal-safe.

@@ -218,6 +218,26 @@ class LostWrites(unittest.TestCase):
         self.assertLessEqual(len(table), limit)
         self.assert_whole_rows(table, None)
 
+    def test_the_file_size_limit_on_standard_error_too(self):
+        # With no room at all, the old table stays; the line that tells it
+        # meets the limit too, in a regular file: that line is lost, not the
+        # run (SIGXFSZ is that write's failure), and the status is the run's.
+        with open(self.path("t.tsv"), "wb") as f:
+            f.write(b"an old table\n")
+        with open(self.path("points.txt"), "wb") as f:
+            f.write(TYPICAL)
+        with open(self.path("err"), "wb") as err:
+            r = subprocess.run([os.path.abspath(mnk.BINARY), "--batch", "--table", "t.tsv",
+                                "points.txt"], input=LONG_TABLE, stdout=subprocess.DEVNULL,
+                               stderr=err, cwd=self.dir, start_new_session=True,
+                               env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=30,
+                               preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0)))
+        self.assertEqual(r.returncode, 1)
+        with open(self.path("t.tsv"), "rb") as f:
+            self.assertEqual(f.read(), b"an old table\n")
+        self.assertEqual(os.path.getsize(self.path("err")), 0)
+        self.assertEqual(temporaries(self.dir), [])
+
     @unittest.skipUnless(shutil.which("strace"), "strace is not installed")
     def test_a_reader_gone_from_standard_output(self):
         # EPIPE at the first of the table's rows on standard output: the run
