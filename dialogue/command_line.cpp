@@ -16,7 +16,18 @@ using namespace mnk::terminal;
 namespace mnk::dialogue {
 
 namespace {
-enum class Action { Help, Version, Batch, Table };
+enum class Action {
+  Help,
+  Version,
+  Batch,
+  Table,
+  Comments,
+  Points,
+  Degree,
+  Bounds,
+  Step,
+  MaxPoints
+};
 
 // Every option: its long name, its letter (0 for none; a letter takes no
 // argument), whether it takes an argument.
@@ -25,14 +36,21 @@ struct OptionSpec {
   char letter;
   Action action;
   bool takesArgument;
+  // The shortest prefix that names it: "--b" was --batch before --bounds
+  // came, and stays so.
+  size_t shortest = 1;
 };
 
 constexpr OptionSpec Options[] = {
-    {"help", 'h', Action::Help, false},
-    {"version", 0, Action::Version, false},
-    {"batch", 0, Action::Batch, false},
-    {"table", 0, Action::Table, true},
+    {"help", 'h', Action::Help, false},       {"version", 0, Action::Version, false},
+    {"batch", 0, Action::Batch, false},       {"table", 0, Action::Table, true},
+    {"comments", 0, Action::Comments, false}, {"points", 0, Action::Points, true},
+    {"degree", 0, Action::Degree, true},      {"bounds", 0, Action::Bounds, true, 2},
+    {"step", 0, Action::Step, true},          {"max-points", 0, Action::MaxPoints, true},
 };
+
+// The answers' options, in the order of their questions.
+constexpr const char* AnswerNames[] = {"points", "degree", "bounds", "step"};
 
 constexpr char Usage[] =
     "Usage: mnk [OPTION]... [DATAFILE]\n"
@@ -51,6 +69,13 @@ constexpr char Usage[] =
     "  --table FILE  write the table to FILE as well: a '#' header with the\n"
     "                coefficients (also in full), the points with their\n"
     "                residuals, then one line per row, x TAB p(x)\n"
+    "  --comments    pass over the data file's lines whose first non-blank\n"
+    "                character is '#'\n"
+    "  --points TEXT, --degree TEXT, --bounds TEXT, --step TEXT\n"
+    "                answer the questions: each TEXT is typed ahead with its\n"
+    "                Enter, in this order (an answer needs the ones before it)\n"
+    "  --max-points N  the arrays hold N points (1 to 10000) and the degree\n"
+    "                goes up to N-1, in place of 9 points and degree 8\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "  --            end of the options\n"
@@ -64,7 +89,8 @@ constexpr char Usage[] =
     "  150-181  a device error on the data file\n"
     "  200, 205, 207  arithmetic: division by zero, a value too large, an\n"
     "           invalid operation\n"
-    "  201      capacity: more than 9 points or a degree above 8\n"
+    "  201      capacity: more than 9 points or a degree above 8 (with\n"
+    "           --max-points N: more than N points, a degree above N-1)\n"
     "  255      Ctrl-Break, a break request, or the end of batch input at a\n"
     "           question\n"
     "  128+N    ended by signal N\n"
@@ -90,7 +116,7 @@ const OptionSpec* FindLong(std::string_view name) {
     if (name == spec.name) return &spec;
   const OptionSpec* found = nullptr;
   for (const OptionSpec& spec : Options) {
-    if (!std::string_view(spec.name).starts_with(name)) continue;
+    if (name.size() < spec.shortest || !std::string_view(spec.name).starts_with(name)) continue;
     if (found) return nullptr;
     found = &spec;
   }
@@ -103,6 +129,21 @@ const OptionSpec* FindLetter(char letter) {
   return nullptr;
 }
 
+// --max-points' N: decimal digits only, 1 to MaxPointsLimit.
+int MaxPointsArgument(const char* argument) {
+  std::string_view text = argument;
+  long value = 0;
+  bool good = !text.empty() && text.size() <= 5;
+  for (char c : text) {
+    if (c < '0' || c > '9') good = false;
+    value = value * 10 + (c - '0');
+  }
+  if (!good || value < 1 || value > MaxPointsLimit)
+    BadCommandLine("option '--max-points' takes a whole number from 1 to " +
+                   std::to_string(MaxPointsLimit) + ", not '" + ShownName(text) + "'");
+  return static_cast<int>(value);
+}
+
 void TakeAction(Action action, const char* argument, RunOptions& options) {
   switch (action) {
     case Action::Help: WriteOut(Usage); HostExit(StatusAfterStandardOutput(0));
@@ -111,7 +152,22 @@ void TakeAction(Action action, const char* argument, RunOptions& options) {
       HostExit(StatusAfterStandardOutput(0));
     case Action::Batch: options.batch = true; return;
     case Action::Table: options.tableFile = argument; return;
+    case Action::Comments: options.comments = true; return;
+    case Action::Points: options.answers[0] = argument; return;
+    case Action::Degree: options.answers[1] = argument; return;
+    case Action::Bounds: options.answers[2] = argument; return;
+    case Action::Step: options.answers[3] = argument; return;
+    case Action::MaxPoints: options.maxPoints = MaxPointsArgument(argument); return;
   }
+}
+
+// An answer stands in for the typing of its line, so one needs every
+// answer before it: typed ahead alone, it would answer the first question.
+void CheckAnswerOrder(const RunOptions& options) {
+  for (int i = 1; i < 4; i++)
+    if (options.answers[i] && !options.answers[i - 1])
+      BadCommandLine(std::string("option '--") + AnswerNames[i] + "' needs '--" +
+                     AnswerNames[i - 1] + "'");
 }
 
 // argv[at] is "--NAME" or "--NAME=ARGUMENT"; an option that takes an
@@ -171,7 +227,13 @@ RunOptions ParseCommandLine(int argc, char** argv) {
     }
   }
   if (secondOperand) BadCommandLine("more than one data file: '" + ShownName(secondOperand) + "'");
+  CheckAnswerOrder(options);
   return options;
+}
+
+bool HasOptions(const RunOptions& options) {
+  return options.batch || options.tableFile || options.dataFile || options.comments ||
+         options.answers[0] || options.maxPoints != 0;
 }
 
 }  // namespace mnk::dialogue

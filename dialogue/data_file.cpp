@@ -15,12 +15,15 @@ namespace mnk::dialogue {
 namespace {
 TextSource dataFile;
 const char* dataFilePath = nullptr;  // null: "C:\данные.txt" on drive C:
+bool commentLines = false;
 // Points whose reading began, and those of them whose x came before the end
 // of the data.
 int pointsRead = 0, pointsHeld = 0;
 }  // namespace
 
 void SetDataFilePath(const char* path) { dataFilePath = path; }
+
+void SetCommentLines(bool on) { commentLines = on; }
 
 std::string DataFileHostPath() {
   return dataFilePath ? std::string(dataFilePath) : HostPathOfDriveC(DataFileLiteral);
@@ -31,6 +34,7 @@ void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
   // 1. Bind and open read-only; the file must exist even for no points.
   OpenDiskText(dataFile, DataFileHostPath().c_str());
   CheckIoError();
+  dataFile.commentLines = commentLines;
   // 2. x, then y and the rest of its line, each statement checked, for the
   //    indices 0 to lastIndex: with no points asked for, none. The arrays
   //    end at index 8: reading further is refused.

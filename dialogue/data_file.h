@@ -17,6 +17,11 @@ constexpr std::string_view DataFileLiteral = "C:\x5C\xA4\xA0\xAD\xAD\xEB\xA5.txt
 // line's DATAFILE).
 void SetDataFilePath(const char* path);
 
+// With comment lines, a line of the file whose first non-blank byte is
+// '#' is passed over wherever a number is sought, before a point's x and
+// between its x and y alike: it is no point and holds none.
+void SetCommentLines(bool on);
+
 // The host path the points are read from: the one set, or drive C:'s file
 // found as DOS finds it.
 std::string DataFileHostPath();

@@ -260,10 +260,20 @@ void WriteAfterTableRows(const char* bytes, size_t count) {
   DefaultEndHooks().writeStandardOutput(bytes, count);
 }
 
+// The answers given as options, each with its Enter, typed ahead in the
+// order of their questions.
+void TypeAheadAnswers(const RunOptions& options) {
+  std::string keys;
+  for (const char* answer : options.answers)
+    if (answer) keys += std::string(answer) + "\r";
+  TypeAhead(keys);
+}
+
 void StartWithOptions(const RunOptions& options) {
   SetDataFilePath(options.dataFile);  // null: drive C:
   if (options.tableFile) OpenTableFile(options.tableFile);
-  if (!options.batch && !options.tableFile && !options.dataFile) return;
+  SetCommentLines(options.comments);
+  if (!HasOptions(options)) return;
   EndHooks hooks = DefaultEndHooks();
   // A batch run's error line lands on its screen, at the cursor.
   if (options.batch)
@@ -281,6 +291,7 @@ void RunProgram(const RunOptions& options) {
   InitArithmetic();
   StartWithOptions(options);
   StartConsole();
+  TypeAheadAnswers(options);
   ClearScreen();
   PutString(Title, 0);
   PutLineEnd();

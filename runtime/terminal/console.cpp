@@ -46,6 +46,24 @@ std::string question;
 // reads are left to the next program, as the keyboard buffer left them.
 uint8_t keyBytes[1];
 size_t keyPosition = 0, keyLength = 0;
+// The program's own typed-ahead keys, taken before the host's.
+std::string queuedKeys;
+size_t queuedPosition = 0;
+
+// The next of the program's own keys, or NoKey when none is left. They
+// are decoded as the terminal's bytes are, but never as the bytes typed
+// before start-up, which the host counts.
+int NextQueuedKey() {
+  while (queuedPosition < queuedKeys.size()) {
+    long hostTypedAhead = decoder.typedAhead;
+    decoder.typedAhead = 0;
+    int key = KeyDecoderFeed(decoder, static_cast<uint8_t>(queuedKeys[queuedPosition++]));
+    decoder.typedAhead = hostTypedAhead;
+    if (breakPending) runHooks.breakStop();
+    if (key != NoKey) return key;
+  }
+  return NoKey;
+}
 
 // Every call is one update of the terminal's output queue, or a few when
 // the bytes could outgrow it; on a screen of rows, the rows it completes.
@@ -85,6 +103,7 @@ void Show(std::string_view bytes) {
 // The next key code from the keyboard. The break test comes after a key is
 // taken and before anyone acts on it; an interrupt also wakes the wait.
 uint8_t ReadKey() {
+  if (int key = NextQueuedKey(); key != NoKey) return static_cast<uint8_t>(key);
   for (;;) {
     while (keyPosition < keyLength) {
       int key = KeyDecoderFeed(decoder, keyBytes[keyPosition++]);
@@ -161,6 +180,8 @@ void ResetConsole() {
   inputClosed = started = false;
   question.clear();
   keyPosition = keyLength = 0;
+  queuedKeys.clear();
+  queuedPosition = 0;
 }
 }  // namespace
 
@@ -181,6 +202,11 @@ void StartConsole() {
   ConsoleInput.refill = ReadConsoleLine;
   SetConsoleSink(ShowStream);
   started = true;
+}
+
+void TypeAhead(std::string_view bytes) {
+  queuedKeys = bytes;
+  queuedPosition = 0;
 }
 
 void SetConsoleQuestion(std::string_view cp866Text) { question = cp866Text; }
@@ -221,6 +247,8 @@ void WriteBreakMark() {
 void DiscardTypedAheadKeys() {
   if (started) host->discardInput();
   keyPosition = keyLength = 0;
+  queuedKeys.clear();
+  queuedPosition = 0;
   decoder.state = KeyState::Ground;
   decoder.typedAhead = 0;
 }

@@ -19,6 +19,11 @@ extern text::TextSource ConsoleInput;
 // through runHooks.endProgram (status 0 at the final wait, else 255).
 void StartConsole();
 
+// Keys typed ahead by the program itself: `bytes`, in the terminal's
+// character set, are taken before any key from the host, as if typed
+// before the first question. StartConsole forgets them; call it after.
+void TypeAhead(std::string_view bytes);
+
 // The question the next lines answer, in code page 866; empty for the final
 // wait for Enter. A batch run whose input ends names it on standard error.
 void SetConsoleQuestion(std::string_view cp866Text);

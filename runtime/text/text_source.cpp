@@ -37,9 +37,33 @@ bool Available(TextSource& source) {
   return count != 0;
 }
 
+constexpr uint8_t CommentMark = '#';
+
+bool EndsLine(const TextSource& source, uint8_t byte) {
+  return byte == CarriageReturn || (byte == LineFeed && source.lineFeedEndsLine);
+}
+
+// With comment lines: separators a byte at a time, minding the line ends,
+// and a line that starts with '#' passed up to its end.
+bool SkipSeparatorsAndComments(TextSource& source) {
+  while (Available(source)) {
+    uint8_t byte = source.data[source.position];
+    if (byte == CommentMark && source.atLineStart) {
+      SkipToLineEnd(source);
+      if (pendingIoError != 0) return false;
+      continue;
+    }
+    if (byte > 0x20 || byte == EndOfDataMark) return true;
+    source.position++;
+    if (EndsLine(source, byte)) source.atLineStart = true;
+  }
+  return false;
+}
+
 // Passes separators across refills. Returns false at the end of the data;
 // otherwise the next byte is a token byte or the 1A mark.
 bool SkipSeparators(TextSource& source) {
+  if (source.commentLines) return SkipSeparatorsAndComments(source);
   while (Available(source)) {
     const uint8_t* p = source.data + source.position;
     const uint8_t* end = source.data + source.length;
@@ -55,6 +79,7 @@ bool SkipSeparators(TextSource& source) {
 // data ended or a 1A came before any token byte.
 size_t CollectToken(TextSource& source, size_t limit, char* token) {
   if (!SkipSeparators(source)) return 0;
+  source.atLineStart = false;
   size_t length = 0;
   while (length < limit && Available(source)) {
     const uint8_t* p = source.data + source.position;
@@ -116,6 +141,7 @@ void SkipToLineEnd(TextSource& source) {
     // 1. The 1A mark stops the skip before it.
     if (*p == EndOfDataMark) return;
     source.position++;
+    source.atLineStart = true;
     // 2. An LF right after a CR belongs to the line end, even when it comes
     //    with the next refill.
     if (*p == CarriageReturn && Available(source) && source.data[source.position] == LineFeed)

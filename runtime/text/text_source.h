@@ -18,6 +18,10 @@ struct TextSource {
   size_t position = 0;
   bool ended = false;             // a refill delivered nothing; sticky
   bool lineFeedEndsLine = false;  // disk text: a lone LF ends a line too
+  // A line whose first byte above 20 is '#' is passed whole wherever a
+  // token is sought, as if it were not there (a data file's comments).
+  bool commentLines = false;
+  bool atLineStart = true;  // nothing but separators since the last line end
   // Replaces the buffered text with the next bytes; returns how many (0 at
   // the end of the data). Null: nothing beyond what is buffered.
   size_t (*refill)(TextSource&) = nullptr;

@@ -32,6 +32,11 @@ std::string Outcome(std::initializer_list<const char*> words) {
     if (options.batch) outcome += " batch";
     if (options.dataFile) outcome += std::string(" data=") + options.dataFile;
     if (options.tableFile) outcome += std::string(" table=") + options.tableFile;
+    if (options.comments) outcome += " comments";
+    const char* answerNames[] = {" points=", " degree=", " bounds=", " step="};
+    for (int i = 0; i < 4; i++)
+      if (options.answers[i]) outcome += answerNames[i] + std::string(options.answers[i]);
+    if (options.maxPoints) outcome += " max-points=" + std::to_string(options.maxPoints);
     return outcome;
   } catch (const FakeHostExit& exit) {
     const std::string& out = fakeHost.standardOutput;
@@ -110,6 +115,32 @@ const Case Cases[] = {
     {{"x", "--t"}, "status 1: option '--t' needs an argument"},
     {{"a", "b", "--bogus"}, "status 1: unknown option '--bogus'"},
     {{"a", "b", "--table"}, "status 1: option '--table' needs an argument"},
+    // The later options: the answers as typed, in any order on the line;
+    // "--b" keeps meaning --batch, "--bo" begins --bounds.
+    {{"--comments", "d"}, "run data=d comments"},
+    {{"--c"}, "run comments"},
+    {{"--step", "0.5", "--bounds=0 4", "--degree", "2", "--points", " 5 "},
+     "run points= 5  degree=2 bounds=0 4 step=0.5"},
+    {{"--po", "", "--d", "-1"}, "run points= degree=-1"},
+    {{"--b", "--bo", "1 2", "--points", "3", "--degree", "1"},
+     "run batch points=3 degree=1 bounds=1 2"},
+    {{"--bounds", "0 1"}, "status 1: option '--bounds' needs '--degree'"},
+    {{"--points", "3", "--step", "1"}, "status 1: option '--step' needs '--bounds'"},
+    {{"--degree", "1", "--bounds", "0 1", "--step", "1"},
+     "status 1: option '--degree' needs '--points'"},
+    {{"--step"}, "status 1: option '--step' needs an argument"},
+    {{"--max-points", "10000"}, "run max-points=10000"},
+    {{"--m=1"}, "run max-points=1"},
+    {{"--max-points", "0"},
+     "status 1: option '--max-points' takes a whole number from 1 to 10000, not '0'"},
+    {{"--max-points", "10001"},
+     "status 1: option '--max-points' takes a whole number from 1 to 10000, not '10001'"},
+    {{"--max-points", "+5"},
+     "status 1: option '--max-points' takes a whole number from 1 to 10000, not '+5'"},
+    {{"--max-points", "000009"},
+     "status 1: option '--max-points' takes a whole number from 1 to 10000, not '000009'"},
+    {{"--max-points="},
+     "status 1: option '--max-points' takes a whole number from 1 to 10000, not ''"},
 };
 }  // namespace
 

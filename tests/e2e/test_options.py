@@ -186,6 +186,36 @@ class TableFile(unittest.TestCase):
                              b"-1.0000\t-1.0000\n0.0000\t1.0000\n1.0000\t3.0000\n2.0000\t5.0000\n" + self.END)
 
 
+class AnswerOptions(unittest.TestCase):
+    """--points, --degree, --bounds and --step are the typing of their lines."""
+    ANSWERS = ("--points", "3", "--degree", "1", "--bounds", "-1 2", "--step", "1")
+
+    def test_a_batch_run_needs_only_the_final_enter(self):
+        typed = run(b"3\n1\n-1 2\n1\n\n", args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
+        answered = run(b"\n", args=("--batch", "--table", "t.tsv") + self.ANSWERS, keep=["t.tsv"])
+        self.assertEqual(typed.status, 0)
+        for field in ("status", "stdout", "stderr", "kept"):
+            self.assertEqual(getattr(answered, field), getattr(typed, field), field)
+
+    def test_a_terminal_run(self):
+        directory = ptyrun.drive_with(TYPICAL)
+        typed = ptyrun.run(b"3\r1\r-1 2\r1\r\r", drive=directory)
+        answered = ptyrun.run(b"\r", drive=directory, args=self.ANSWERS)
+        self.assertEqual(typed.status, 0)
+        self.assertEqual((answered.status, answered.screen), (typed.status, typed.screen))
+        self.assertEqual(answered.stdout, b"")
+
+
+class CommentLines(unittest.TestCase):
+    def test_hash_lines_are_no_records(self):
+        data = b"# x y\n0 1\n  # the middle one\n1 3\n2 5\n# the end\n"
+        r = run(b"3 1\n-1 2\n1\n\n", data=data, args=("--batch", "--comments"))
+        self.assertEqual((r.status, r.stderr), (0, b""))
+        self.assertEqual(r.rows[3], "    1.0000    2.0000")
+        r = run(b"3 1\n-1 2\n1\n\n", data=data, args=("--batch",))
+        self.assertEqual(r.status, 106)
+
+
 def stalled_run(kind, sig, resume=True):
     """A table of the rows 0 to 30000 whose reader stops reading once it is
     full: the terminal ("terminal"), a batch run's standard output
