@@ -10,13 +10,22 @@ using namespace mnk::runtime;
 namespace mnk::core {
 
 namespace {
+int pointCapacity = UsualPointCapacity;
 
-// The arrays hold degree 8; a larger one is refused before anything is
-// computed rather than written past the matrix.
+// The arrays hold degree 8 as usual; a larger one is refused before
+// anything is computed rather than written past the matrix.
 void RefuseDegreeBeyondCapacity(int16_t degree) {
-  if (degree > DegreeCapacity) ErrorStop(201, CodeLocationHere());
+  if (degree > DegreeCapacity()) ErrorStop(201, CodeLocationHere());
 }
 }  // namespace
+
+void SetPointCapacity(int points) { pointCapacity = points; }
+
+int PointCapacity() { return pointCapacity; }
+
+int DegreeCapacity() {
+  return pointCapacity - 1 < MaxDegreeCapacity ? pointCapacity - 1 : MaxDegreeCapacity;
+}
 
 Real48 Power(Real48 x, int16_t k) {
   Real48 r = ExtendedToReal48(ExtendedFromUint64(1));

@@ -37,7 +37,8 @@ Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& 
   MaskedArithmetic masked;
   Residuals result;
   MaskedReal48 sum = Real48{};
-  int last = lastIndex < PointCapacity ? lastIndex : PointCapacity - 1;
+  int last = lastIndex < PointCapacity() ? lastIndex : PointCapacity() - 1;
+  result.point.resize(last < 0 ? 0 : size_t(last) + 1);
   for (int i = 0; i <= last; i++) {
     // 1. Polynomial.
     MaskedReal48 p = MaskedPolynomial(degree, coeffs, xs[i]);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/least_squares.h"
 
@@ -12,11 +13,11 @@ namespace mnk::core {
 using MaskedReal48 = std::optional<numbers::Real48>;
 
 struct Residuals {
-  MaskedReal48 point[PointCapacity];  // R for the points 0..lastIndex
+  std::vector<MaskedReal48> point;  // R for the points 0..lastIndex
   MaskedReal48 sumOfSquares;
 };
 
-// R = p(X) - Y for the points 0..lastIndex (at most the arrays' 9), with p
+// R = p(X) - Y for the points 0..lastIndex (at most the arrays' PointCapacity()), with p
 // evaluated as EvalPolynomial evaluates it, and S = the sum of R * R; every
 // assignment rounds to Real48 once, as the core's do. The faults are
 // masked: nothing here stops or changes the run, and a value too large for

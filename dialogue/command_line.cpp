@@ -75,7 +75,8 @@ constexpr char Usage[] =
     "                answer the questions: each TEXT is typed ahead with its\n"
     "                Enter, in this order (an answer needs the ones before it)\n"
     "  --max-points N  the arrays hold N points (1 to 10000) and the degree\n"
-    "                goes up to N-1, in place of 9 points and degree 8\n"
+    "                goes up to N-1 (at most 255), in place of 9 points and\n"
+    "                degree 8\n"
     "  -h, --help    show this help and exit\n"
     "  --version     show the version and exit\n"
     "  --            end of the options\n"
@@ -90,7 +91,7 @@ constexpr char Usage[] =
     "  200, 205, 207  arithmetic: division by zero, a value too large, an\n"
     "           invalid operation\n"
     "  201      capacity: more than 9 points or a degree above 8 (with\n"
-    "           --max-points N: more than N points, a degree above N-1)\n"
+    "           --max-points N: more than N points, a degree above N-1 or 255)\n"
     "  255      Ctrl-Break, a break request, or the end of batch input at a\n"
     "           question\n"
     "  128+N    ended by signal N\n"
@@ -129,7 +130,7 @@ const OptionSpec* FindLetter(char letter) {
   return nullptr;
 }
 
-// --max-points' N: decimal digits only, 1 to MaxPointsLimit.
+// --max-points' N: decimal digits only, 1 to core::MaxPointCapacity.
 int MaxPointsArgument(const char* argument) {
   std::string_view text = argument;
   long value = 0;
@@ -138,9 +139,9 @@ int MaxPointsArgument(const char* argument) {
     if (c < '0' || c > '9') good = false;
     value = value * 10 + (c - '0');
   }
-  if (!good || value < 1 || value > MaxPointsLimit)
+  if (!good || value < 1 || value > core::MaxPointCapacity)
     BadCommandLine("option '--max-points' takes a whole number from 1 to " +
-                   std::to_string(MaxPointsLimit) + ", not '" + ShownName(text) + "'");
+                   std::to_string(core::MaxPointCapacity) + ", not '" + ShownName(text) + "'");
   return static_cast<int>(value);
 }
 

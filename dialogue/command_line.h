@@ -2,6 +2,8 @@
 // argument the run is the dialogue on the terminal.
 #pragma once
 
+#include "core/least_squares.h"
+
 namespace mnk::dialogue {
 
 struct RunOptions {
@@ -14,9 +16,6 @@ struct RunOptions {
   const char* answers[4] = {};
   int maxPoints = 0;  // --max-points N: the arrays hold N points; 0 for the usual 9
 };
-
-// The largest N that --max-points takes.
-constexpr int MaxPointsLimit = 10000;
 
 // Whether any option at all was given: the run then tells what it has to
 // tell on standard error at its end.

@@ -37,9 +37,9 @@ void ReadPoints(int16_t lastIndex, RealVector& xs, RealVector& ys) {
   dataFile.commentLines = commentLines;
   // 2. x, then y and the rest of its line, each statement checked, for the
   //    indices 0 to lastIndex: with no points asked for, none. The arrays
-  //    end at index 8: reading further is refused.
+  //    end at index 8 as usual: reading further is refused.
   for (int i = 0; i <= lastIndex; i++) {
-    if (i == PointCapacity) ErrorStop(201, CodeLocationHere());
+    if (i == PointCapacity()) ErrorStop(201, CodeLocationHere());
     pointsRead = i + 1;
     if (pointsHeld == i && !EndsBeforeNextToken(dataFile)) pointsHeld = i + 1;
     xs[i] = ExtendedToReal48(ReadReal(dataFile));

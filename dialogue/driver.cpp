@@ -273,6 +273,7 @@ void StartWithOptions(const RunOptions& options) {
   SetDataFilePath(options.dataFile);  // null: drive C:
   if (options.tableFile) OpenTableFile(options.tableFile);
   SetCommentLines(options.comments);
+  SetPointCapacity(options.maxPoints ? options.maxPoints : UsualPointCapacity);
   if (!HasOptions(options)) return;
   EndHooks hooks = DefaultEndHooks();
   // A batch run's error line lands on its screen, at the cursor.

@@ -86,7 +86,7 @@ void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIn
   CommitExportLine();
   // The points as stored, numbered from 1, each with its residual.
   Residuals residuals = ComputeResiduals(lastIndex, degree, coeffs, xs, ys);
-  for (int i = 0; i <= lastIndex && i < PointCapacity; i++) {
+  for (int i = 0; i < int(residuals.point.size()); i++) {
     AppendText("# point " + std::to_string(i + 1) + ":");
     AppendShortest(xs[i]);
     AppendShortest(ys[i]);
