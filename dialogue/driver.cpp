@@ -43,6 +43,7 @@ constexpr std::string_view StepQuestion = "\x98\xA0\xA3 \x95:";                 
 int16_t lastIndex, degree, rowCount;
 RealVector xs, ys, coeffs;
 NormalSystem normalSystem;
+NormalSystem builtSystem;  // the table file's: the matrix before the solve took it over
 Real48 xLow, xHigh, xStep, xCur;
 
 // Counts keep the low 16 bits of what was read, as a signed value.
@@ -65,6 +66,14 @@ void AskCountAndDegree() {
                      std::string(DegreeQuestionEnd));
   degree = Low16(ReadInteger(ConsoleInput));
   CheckIoError();
+}
+
+// The normal matrix as built, for the table file's statistics: its rows
+// and columns 0..degree.
+void KeepBuiltSystem() {
+  if (!ExportFileOpen()) return;
+  for (int r = 0; r <= degree; r++)
+    for (int c = 0; c <= degree; c++) builtSystem.element[r][c] = normalSystem.element[r][c];
 }
 
 void WriteCoefficients() {
@@ -300,9 +309,10 @@ void RunProgram(const RunOptions& options) {
   AskCountAndDegree();
   ReadPoints(lastIndex, xs, ys);
   BuildNormalSystem(lastIndex, degree, xs, ys, normalSystem);
+  KeepBuiltSystem();
   SolveSystem(degree, normalSystem, coeffs);
   WriteCoefficients();
-  ExportCoefficients(degree, coeffs, lastIndex, xs, ys);
+  ExportCoefficients(degree, coeffs, lastIndex, xs, ys, builtSystem);
   AskTableBounds();
   WriteTable();
   WaitForEnter();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/fit_statistics.h"
 #include "core/residuals.h"
 #include "dialogue/screen_format.h"
 #include "runtime/numbers/format_number.h"
@@ -43,6 +44,29 @@ void AppendShortest(const MaskedReal48& value) {
   Append(text, FormatShortestReal48(*value, text));
 }
 
+void AppendFigure(const Figure& figure) {
+  switch (figure.kind) {
+    case FigureKind::Value: return AppendShortest(figure.value);
+    case FigureKind::Overflow: return AppendShortest(std::nullopt);
+    case FigureKind::Undetermined: return AppendText(" undetermined");
+  }
+}
+
+void AppendStatistics(const FitStatistics& statistics) {
+  AppendText("# standard errors:");
+  for (const Figure& figure : statistics.standardErrors) AppendFigure(figure);
+  CommitExportLine();
+  AppendText("# residual standard deviation:");
+  AppendFigure(statistics.deviation);
+  int freedom = statistics.degreesOfFreedom;
+  AppendText(" (" + std::to_string(freedom) +
+             (freedom == 1 ? " degree of freedom)" : " degrees of freedom)"));
+  CommitExportLine();
+  AppendText("# R^2:");
+  AppendFigure(statistics.rSquared);
+  CommitExportLine();
+}
+
 char* Copy(char* out, const char* text) {
   while (*text) *out++ = *text++;
   return out;
@@ -71,7 +95,7 @@ int OpenTableExport(const char* path) {
 }
 
 void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIndex,
-                        const RealVector& xs, const RealVector& ys) {
+                        const RealVector& xs, const RealVector& ys, const NormalSystem& normal) {
   if (!ExportFileOpen()) return;
   AppendText("# mnk: least-squares polynomial of degree " + std::to_string(degree));
   CommitExportLine();
@@ -96,6 +120,7 @@ void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIn
   AppendText("# sum of squared residuals:");
   AppendShortest(residuals.sumOfSquares);
   CommitExportLine();
+  AppendStatistics(ComputeFitStatistics(lastIndex, degree, normal, ys, residuals.sumOfSquares));
   AppendText("# x\tp(x)");
   CommitExportLine();
 }

@@ -20,11 +20,15 @@ int OpenTableExport(const char* path);
 
 // The header: the degree; the coefficients as the screen shows them and in
 // full, constant term first; each point read (0..lastIndex) as stored with
-// its residual; the sum of squared residuals; the columns. The figures in
+// its residual; the sum of squared residuals; the standard errors, the
+// residual standard deviation and R^2, from `normal`, the normal matrix as
+// it was built (the solve overwrites its own); the columns. The figures in
 // full are the shortest decimals that read back to the stored values,
-// computed with the faults masked ("overflow" beyond the stored range).
+// computed with the faults masked ("overflow" beyond the stored range,
+// "undetermined" where the points leave a figure open).
 void ExportCoefficients(int16_t degree, const core::RealVector& coeffs, int16_t lastIndex,
-                        const core::RealVector& xs, const core::RealVector& ys);
+                        const core::RealVector& xs, const core::RealVector& ys,
+                        const core::NormalSystem& normal);
 
 // One row, from the two texts the screen row is made of.
 void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength);

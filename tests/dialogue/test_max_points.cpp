@@ -65,8 +65,8 @@ TEST(MaxPoints, ChangesNothingWithinTheUsualRoom) {
   ScratchDirectory directory;
   std::string data =
       directory.Write("points.txt", "0 1.1\r\n1 2.9\r\n2 9.2\r\n3 19.1\r\n4 32.8\r\n5 51\r\n");
-  for (const char* keys :
-       {"6 2\r0 5\r0.5\r\r", "6 5\r-1 6\r0.25\r\r", "6 8\r0 1\r1\r\r", "9 8\r0 1\r1\r\r", "7 x\r"}) {
+  for (const char* keys : {"6 2\r0 5\r0.5\r\r", "6 5\r-1 6\r0.25\r\r", "6 8\r0 1\r1\r\r",
+                           "9 8\r0 1\r1\r\r", "7 x\r"}) {
     SCOPED_TRACE(keys);
     std::string usualTable = directory.Path("usual.tsv"), roomyTable = directory.Path("roomy.tsv");
     ProgramRun usual = RunScripted({true, data.c_str(), usualTable.c_str()}, keys);

@@ -93,6 +93,9 @@ class TableFile(unittest.TestCase):
               b"# coefficients in full: 1 2\n"
               b"# point 1: 0 1 0\n# point 2: 1 3 0\n# point 3: 2 5 0\n"
               b"# sum of squared residuals: 0\n"
+              b"# standard errors: 0 0\n"
+              b"# residual standard deviation: 0 (1 degree of freedom)\n"
+              b"# R^2: 1\n"
               b"# x\tp(x)\n")
     END = b"# end: 4 rows\n"
 

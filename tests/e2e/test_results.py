@@ -5,6 +5,7 @@ their sum of squares."""
 import os
 import tempfile
 import unittest
+from fractions import Fraction
 
 import ptyrun
 from batch import run
@@ -120,6 +121,79 @@ class TableFileFigures(unittest.TestCase):
         self.assertEqual(h["point 1"], ["0", "1.5e+38", "-1.5e+38"])
         self.assertEqual(h["sum of squared residuals"], ["overflow"])
         self.assertIn("    1.0000    0.0000", r.rows)
+
+
+
+def exact_statistics(points, degree):
+    """The fit's standard errors squared, s^2 and R^2, in exact rationals,
+    of the points as the table file gives them."""
+    xs = [Fraction(x) for x, _ in points]
+    ys = [Fraction(y) for _, y in points]
+    n, k = len(points), degree + 1
+    a = [[sum(x ** (r + c) for x in xs) for c in range(k)] + [Fraction(int(r == c)) for c in range(k)]
+         + [sum(x ** r * y for x, y in zip(xs, ys))] for r in range(k)]
+    for col in range(k):  # Gauss-Jordan, exact: no pivot is ever needed
+        pivot = a[col][col]
+        a[col] = [v / pivot for v in a[col]]
+        for row in range(k):
+            if row != col:
+                f = a[row][col]
+                a[row] = [v - f * w for v, w in zip(a[row], a[col])]
+    coeffs = [a[r][2 * k] for r in range(k)]
+    squares = sum((sum(c * x ** j for j, c in enumerate(coeffs)) - y) ** 2 for x, y in zip(xs, ys))
+    variance = squares / (n - k)
+    mean = sum(ys) / n
+    r2 = 1 - squares / sum((y - mean) ** 2 for y in ys)
+    return [variance * a[j][k + j] for j in range(k)], variance, r2
+
+
+class TableFileStatistics(unittest.TestCase):
+    """The standard errors, s and R^2 against the exact rational figures of
+    the stored points: the program works in its stored format, so they agree
+    to a relative 1e-6 (R^2 to 1e-9) in fits that are not ill-conditioned."""
+    CASES = [
+        ("the sample's parabola", [(0, "1.1"), (1, "2.9"), (2, "9.2"), (3, "19.1"), (4, "32.8")], 2),
+        ("a line through scattered points", [(x, str(3 - 0.5 * x + (-1) ** x * 0.3)) for x in range(8)], 1),
+        ("a cubic on negative and fractional x",
+         [("-1.5", "2"), ("-0.5", "-1.25"), ("0.25", "0.5"), ("1", "3"), ("2.5", "-2"), ("3", "7.75")], 3),
+        ("degree 0: the mean", [(0, "4"), (1, "6"), (2, "11")], 0),
+    ]
+
+    def test_against_exact_rationals(self):
+        for name, points, degree in self.CASES:
+            with self.subTest(name):
+                data = b"".join(b"%s %s\r\n" % (str(x).encode(), y.encode()) for x, y in points)
+                r = run(b"%d %d\n0 1\n1\n\n" % (len(points), degree), data=data,
+                        args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
+                self.assertEqual(r.status, 0)
+                h = header(r.kept["t.tsv"])
+                stored = [h[f"point {i + 1}"][:2] for i in range(len(points))]
+                errors, variance, r2 = exact_statistics(stored, degree)
+                deviation = h["residual standard deviation"]
+                self.assertEqual(deviation[1:], [f"({len(points) - degree - 1}", "degrees", "of", "freedom)"]
+                                 if len(points) - degree - 1 != 1 else ["(1", "degree", "of", "freedom)"])
+                got = [Fraction(e) ** 2 for e in h["standard errors"]] + [Fraction(deviation[0]) ** 2]
+                for value, exact in zip(got, errors + [variance]):
+                    self.assertLessEqual(abs(value - exact), Fraction(1, 10 ** 6) * exact,
+                                         (value, exact))
+                # R^2 = 1 - S / spread: its error is S's, relative to the spread.
+                self.assertLessEqual(abs(Fraction(h["R^2"][0]) - r2), Fraction(1, 10 ** 9))
+
+    def test_undetermined_without_a_degree_of_freedom(self):
+        # Three points, a parabola through them: D = 0.
+        r = run(b"3 2\n0 1\n1\n\n", data=b"0 1\r\n1 3\r\n2 4\r\n",
+                args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
+        h = header(r.kept["t.tsv"])
+        self.assertEqual(h["standard errors"], ["undetermined"] * 3)
+        self.assertEqual(h["residual standard deviation"],
+                         ["undetermined", "(0", "degrees", "of", "freedom)"])
+        self.assertEqual(h["R^2"], ["undetermined"])
+
+    def test_all_y_alike_leave_r_squared_undetermined(self):
+        r = run(b"3 1\n0 1\n1\n\n", data=b"0 2\r\n1 2\r\n2 2\r\n",
+                args=("--batch", "--table", "t.tsv"), keep=["t.tsv"])
+        h = header(r.kept["t.tsv"])
+        self.assertEqual((h["standard errors"], h["R^2"]), (["0", "0"], ["undetermined"]))
 
 
 if __name__ == "__main__":
