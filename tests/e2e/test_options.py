@@ -30,7 +30,8 @@ class Information(unittest.TestCase):
                 self.assertEqual((r.status, r.stderr), (0, b""))
                 text = r.stdout.decode()
                 self.assertTrue(text.startswith("Usage: mnk [OPTION]... [DATAFILE]\n"))
-                for word in ("--batch", "--table FILE", "--version", "DATAFILE", "man mnk"):
+                for word in ("--batch", "--table FILE", "--version", "DATAFILE", "man mnk",
+                             "--comments", "--max-points N", "--points TEXT", "--step TEXT"):
                     self.assertIn(word, text)
 
     def test_version_is_the_build_s(self):
