@@ -2,6 +2,7 @@
 // binary, so that no byte of theirs is translated, and the end.
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -15,6 +16,8 @@
 
 using namespace mnk::base;
 using namespace mnk::terminal;
+
+int main(int argc, char** argv);  // the program's (dialogue/main.cpp)
 
 namespace mnk::host {
 
@@ -48,6 +51,21 @@ void KeepStandardStreamsOpen() {
   }
 }
 }  // namespace
+
+// The program's start on Windows (linked with -municode): the command
+// line in UTF-8, as the program reads every name, for main. The narrow
+// arguments the C run-time library would give are in the ANSI code page,
+// which has no room for most names (данные.txt).
+extern "C" int wmain(int argc, wchar_t** wide) {
+  char** arguments = new char*[size_t(argc) + 1]();  // kept while the program runs
+  for (int i = 0; i < argc; i++) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    arguments[i] = new char[size_t(bytes > 0 ? bytes : 1)]();
+    if (bytes > 0)
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, arguments[i], bytes, nullptr, nullptr);
+  }
+  return main(argc, arguments);
+}
 
 void StartProcess() {
   KeepStandardStreamsOpen();
