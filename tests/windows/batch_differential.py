@@ -20,6 +20,9 @@ import tempfile
 import time
 
 LOCATION = re.compile(rb"at [0-9A-F]{4}:[0-9A-F]{4}")
+# wine's own loader, now and then, fails as the process ends (a run in
+# some thousands): that run is played again.
+WINE_FAULT = b"Inconsistency detected by ld.so"
 
 NUMBERS = ["0", "1", "2", "-1", "0.5", "1.25", "-3.75", "10", "1e3", "2.5E-2", "100000",
            "1e30", "1e38", "3e-39", "7", "-0", ".5", "5.", "12345.678"]
@@ -75,14 +78,15 @@ def case(seed):
     table = rng.random() < 0.6
     args = ["--batch"] + (["--table", "t.tsv"] if table else [])
     data = None if rng.random() < 0.05 else points_file(rng)
-    args.append("pts.txt")
-    return args, data, keys(rng)
+    name = rng.choice(["pts.txt", "данные.txt"])  # a UTF-8 name through the command line
+    args.append(name)
+    return args, name, data, keys(rng)
 
 
-def play(command, args, data, typed, directory):
+def play(command, args, name, data, typed, directory):
     os.makedirs(directory)
     if data is not None:
-        with open(os.path.join(directory, "pts.txt"), "wb") as f:
+        with open(os.path.join(directory, name), "wb") as f:
             f.write(data)
     env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
     env.pop("MNK_DRIVE_C", None)
@@ -112,15 +116,21 @@ def main():
 
     def one(index):
         seed = options.seed * 1000003 + index
-        args, data, typed = case(seed)
+        args, name, data, typed = case(seed)
         here = os.path.join(root, str(index))
-        native = play(linux, args, data, typed, os.path.join(here, "linux"))
-        emulated = play(windows, args, data, typed, os.path.join(here, "windows"))
+        native = play(linux, args, name, data, typed, os.path.join(here, "linux"))
+        for attempt in range(3):
+            emulated = play(windows, args, name, data, typed,
+                            os.path.join(here, "windows%d" % attempt))
+            if WINE_FAULT not in emulated[1]:
+                break
+            replayed.append(index)
         shutil.rmtree(here)
         return index, seed, args, data, typed, native, emulated
 
     failures = 0
     statuses = {}
+    replayed = []
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
         for index, seed, args, data, typed, native, emulated in pool.map(
                 one, range(options.cases)):
@@ -136,8 +146,9 @@ def main():
                         print("  %s\n    linux   %r\n    windows %r" % (name, a, b))
     shutil.rmtree(root, ignore_errors=True)
     seconds = time.monotonic() - started
-    print("%d cases (seed %d) in %.1f s: %d differ; statuses %s" % (
-        options.cases, options.seed, seconds, failures,
+    print("%d cases (seed %d) in %.1f s: %d differ, %d replayed after a fault of wine; "
+          "statuses %s" % (
+        options.cases, options.seed, seconds, failures, len(replayed),
         ", ".join("%d x%d" % (s, c) for s, c in sorted(statuses.items()))))
     return 1 if failures else 0
 

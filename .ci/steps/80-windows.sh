@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Cross-built for Windows x86-64 by mingw-w64 (preset windows) and run
+# under wine: a console program of its own, every unit test, then seeded
+# random batch dialogues held byte for byte against the native build
+# (tests/windows/batch_differential.py) and the console dialogue in tmux
+# (tests/windows/console_dialogue.py), then the zip package.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+cmake --preset windows
+cmake --build --preset windows -j "$(nproc)"
+kind=$(file build/windows/mnk.exe)
+echo "$kind"
+[[ $kind == *"PE32+ executable (console) x86-64"* ]]
+
+# One wine server for the whole step, in the build tree's own prefix: each
+# start of wine then costs some tens of milliseconds, not seconds.
+export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all
+wineserver -p || true  # or the one already running for this prefix
+trap 'wineserver -k || true' EXIT
+wine cmd /c exit 0  # the prefix is made here, once
+
+ctest --preset windows
+[ -x build/default/mnk ] || { cmake --preset default && cmake --build --preset default -j "$(nproc)"; }
+python3 tests/windows/batch_differential.py --seed "${MNK_DIFFERENTIAL_SEED:-1}" --cases 2000 \
+  build/default/mnk build/windows/mnk.exe
+if [ -e tests/windows/console_dialogue.py ]; then
+  python3 tests/windows/console_dialogue.py build/windows/mnk.exe
+fi
+if [ -e cmake/windows-package.cmake ]; then
+  (cd build/windows && cpack -G ZIP)
+  ls build/windows/mnk-*-windows-x86_64.zip
+fi
