@@ -24,10 +24,14 @@ ctest --preset windows
 [ -x build/default/mnk ] || { cmake --preset default && cmake --build --preset default -j "$(nproc)"; }
 python3 tests/windows/batch_differential.py --seed "${MNK_DIFFERENTIAL_SEED:-1}" --cases 2000 \
   build/default/mnk build/windows/mnk.exe
-if [ -e tests/windows/console_dialogue.py ]; then
-  python3 tests/windows/console_dialogue.py build/windows/mnk.exe
-fi
-if [ -e cmake/windows-package.cmake ]; then
-  (cd build/windows && cpack -G ZIP)
-  ls build/windows/mnk-*-windows-x86_64.zip
-fi
+python3 tests/windows/console_dialogue.py build/default/mnk build/windows/mnk.exe
+
+# The package: mnk.exe, the sample, the licence and the README; the
+# program in it runs the sample.
+(cd build/windows && cpack -G ZIP)
+package=$(ls build/windows/mnk-*-windows-x86_64.zip)
+unpacked=$(mktemp -d)
+unzip -q "$package" -d "$unpacked"
+(cd "$unpacked"/mnk-*-windows-x86_64 && ls mnk.exe данные.txt LICENSE.txt README.txt >/dev/null &&
+  printf '5\n2\n0 4\n1\n\n' | wine mnk.exe --batch данные.txt | grep '32.8543' >/dev/null)
+rm -rf "$unpacked"
