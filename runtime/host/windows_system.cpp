@@ -139,10 +139,35 @@ long Read(int fd, void* buffer, size_t count) {
   return Fail();
 }
 
+// UTF-8 bytes for the console window (a batch run's rows, the messages,
+// when the streams are the console) go to it as UTF-16: its code page
+// would take them for its own set's. Whole characters come in each call.
+long WriteToConsole(HANDLE console, const char* bytes, size_t count) {
+  static wchar_t wide[8192];
+  size_t done = 0;
+  while (done < count) {
+    size_t part = count - done < 4096 ? count - done : 4096;
+    while (part < count - done && part > 0 && (uint8_t(bytes[done + part]) & 0xC0) == 0x80) part--;
+    int length = MultiByteToWideChar(CP_UTF8, 0, bytes + done, int(part), wide, 8192);
+    DWORD put = 0;
+    for (int at = 0; at < length; at += int(put))
+      if (!WriteConsoleW(console, wide + at, DWORD(length - at), &put, nullptr) || put == 0)
+        return done > 0 ? long(done) : Fail();
+    done += part;
+  }
+  return long(count);
+}
+
+bool IsOwnTableCodePage(UINT page) { return page == 866 || page == 20866; }
+
 long Write(int fd, const void* bytes, size_t count) {
+  HANDLE handle = HandleOf(fd);
+  DWORD mode;
+  if (GetConsoleMode(handle, &mode) && !IsOwnTableCodePage(GetConsoleOutputCP()))
+    return WriteToConsole(handle, static_cast<const char*>(bytes), count);
   DWORD put = 0;
   DWORD want = count > 0x40000000 ? 0x40000000 : DWORD(count);
-  if (!WriteFile(HandleOf(fd), bytes, want, &put, nullptr)) return Fail();
+  if (!WriteFile(handle, bytes, want, &put, nullptr)) return Fail();
   return long(put);
 }
 
@@ -352,11 +377,9 @@ const char* Environment(const char* name) {
 // written to a file or a pipe; the program's own tables have both of the
 // Cyrillic ones, and anything else is written as UTF-8.
 const char* Codeset() {
-  switch (GetConsoleOutputCP()) {
-    case 866: return "CP866";
-    case 20866: return "KOI8-R";
-    default: return "UTF-8";
-  }
+  UINT page = GetConsoleOutputCP();
+  if (!IsOwnTableCodePage(page)) return "UTF-8";
+  return page == 866 ? "CP866" : "KOI8-R";
 }
 
 // No iconv here: the sets above need none.
