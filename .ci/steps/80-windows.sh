@@ -2,8 +2,9 @@
 # Cross-built for Windows x86-64 by mingw-w64 (preset windows) and run
 # under wine: a console program of its own, every unit test, then seeded
 # random batch dialogues held byte for byte against the native build
-# (tests/windows/batch_differential.py) and the console dialogue in tmux
-# (tests/windows/console_dialogue.py), then the zip package.
+# (tests/windows/batch_differential.py) and console dialogues in tmux
+# (tests/windows/console_dialogue.py); the same for the integer
+# arithmetic (windows-soft); then the zip package.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -25,6 +26,14 @@ ctest --preset windows
 python3 tests/windows/batch_differential.py --seed "${MNK_DIFFERENTIAL_SEED:-1}" --cases 2000 \
   build/default/mnk build/windows/mnk.exe
 python3 tests/windows/console_dialogue.py build/default/mnk build/windows/mnk.exe
+
+# The same arithmetic in integer code (preset windows-soft), held to the
+# native x87 build.
+cmake --preset windows-soft
+cmake --build --preset windows-soft -j "$(nproc)"
+ctest --preset windows-soft
+python3 tests/windows/batch_differential.py --seed "${MNK_DIFFERENTIAL_SEED:-1}" --cases 500 \
+  build/default/mnk build/windows-soft/mnk.exe
 
 # The package: mnk.exe, the sample, the licence and the README; the
 # program in it runs the sample.

@@ -20,9 +20,16 @@ import tempfile
 import time
 
 LOCATION = re.compile(rb"at [0-9A-F]{4}:[0-9A-F]{4}")
-# wine's own loader, now and then, fails as the process ends (a run in
-# some thousands): that run is played again.
+# wine itself, now and then (a run in some thousands, more on a loaded
+# machine), fails as the process ends, or ends one without a word before
+# it starts; the program never ends a batch run with a status other than
+# 0 and nothing written. Such a run is played again.
 WINE_FAULT = b"Inconsistency detected by ld.so"
+
+
+def wine_failed(run):
+    stdout, stderr, status, _ = run
+    return WINE_FAULT in stderr or (status != 0 and not stdout and not stderr)
 
 NUMBERS = ["0", "1", "2", "-1", "0.5", "1.25", "-3.75", "10", "1e3", "2.5E-2", "100000",
            "1e30", "1e38", "3e-39", "7", "-0", ".5", "5.", "12345.678"]
@@ -122,7 +129,7 @@ def main():
         for attempt in range(3):
             emulated = play(windows, args, name, data, typed,
                             os.path.join(here, "windows%d" % attempt))
-            if WINE_FAULT not in emulated[1]:
+            if not wine_failed(emulated):
                 break
             replayed.append(index)
         shutil.rmtree(here)
