@@ -26,6 +26,10 @@ DIALOGUES = {
     "error stop": [["5", "Enter"], ["x", "Enter"]],
     "cyrillic key": [["5", "Enter"], ["д", "Enter"]],
     "ctrl-c": [["5", "Enter"], ["C-c"]],
+    # An answer past the right margin: the program's own wrapping, none of
+    # the console's.
+    "long answer": [["5", "Enter"], ["2" + " " * 70 + "1234567890123", "Enter"], ["0 4", "Enter"],
+                    ["1", "Enter"], ["Enter"]],
 }
 
 
