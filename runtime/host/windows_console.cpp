@@ -38,16 +38,22 @@ constexpr size_t KeyRecordBytes = 4 * 16;
 char keys[16 * KeyRecordBytes];
 size_t keyStart = 0, keyEnd = 0;
 
+// Set while the main thread writes the queue: the control handler, which
+// holds that thread still, leaves the queue to it then.
+volatile bool writing = false;
+
 void WriteQueue() {
   if (queued == 0 || output == INVALID_HANDLE_VALUE) return;
+  writing = true;
   int length = MultiByteToWideChar(CP_UTF8, 0, storage, int(queued), wide, int(sizeof wide / 2));
   queued = 0;
   for (int at = 0; at < length;) {
     DWORD written = 0;
     if (!WriteConsoleW(output, wide + at, DWORD(length - at), &written, nullptr) || written == 0)
-      return;
+      break;
     at += int(written);
   }
+  writing = false;
 }
 
 void PutModesBack() {
@@ -65,7 +71,7 @@ void PutCodePagesBack() {
 
 // The control handler's put-back (the window closed, logoff, shutdown).
 void ReleaseConsole(const timespec&) {
-  WriteQueue();
+  if (!writing) WriteQueue();
   PutModesBack();
   PutCodePagesBack();
 }
