@@ -11,7 +11,7 @@ using namespace mnk::dialogue;
 // The one place the program chooses its system and its host: the
 // terminal, or for --batch standard input and output.
 int main(int argc, char** argv) {
-  UseSystem(PosixSystem);
+  UseSystem(NativeSystem);
   UseHost(TerminalHost);  // the command line's own messages go through it
   RunOptions options = ParseCommandLine(argc, argv);
   if (options.batch) UseHost(BatchHost);

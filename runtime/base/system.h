@@ -1,6 +1,7 @@
 // The operating system: everything the libraries need of it, as one table
 // of functions. The POSIX one (runtime/host/posix_system.cpp) serves the
-// program natively, under node and on the page; the tests' scripted one
+// program natively, under node and on the page, the Windows one
+// (runtime/host/windows_system.cpp) the Windows program; the tests' scripted one
 // forwards to it and can make any call fail. The program's start chooses
 // one (UseSystem) before anything else runs.
 //
@@ -107,7 +108,10 @@ inline const System& CurrentSystem() { return *system_detail::chosen; }  // sign
 
 }  // namespace mnk::base
 
-// The systems (runtime/host/).
+// The systems (runtime/host/): POSIX's, Windows', and the one this build
+// runs on, the program's choice (the link's, by the system's own file).
 namespace mnk::host {
 extern const base::System PosixSystem;
-}
+extern const base::System WindowsSystem;
+extern const base::System& NativeSystem;
+}  // namespace mnk::host

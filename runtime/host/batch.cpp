@@ -2,7 +2,6 @@
 // bytes of standard input; the screen is a screen of rows, 80 columns,
 // whose rows go to standard output, each as the cursor leaves it, in the
 // locale's character set without their trailing blanks.
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,10 +124,7 @@ void WriteOutput(bool letBreakIn) {
       CutToWholeRows(tail);
     }
     if (n < 0 && errno == EINTR && letBreakIn && breakPending) return;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd fds[2] = {{1, POLLOUT, 0}, {WakeUpFd(), POLLIN, 0}};
-      if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainWakeUps();
-    }
+    if (n < 0 && errno == EAGAIN) WaitForStandardOutput();
   }
 }
 
@@ -261,25 +257,10 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset& charset) {
   return true;
 }
 
-// Waits for standard input or a break; false when the break came.
-bool WaitForInput() {
-#if defined(__EMSCRIPTEN__)
-  return !breakPending;  // node's streams have no poll: the read waits
-#endif
-  pollfd fds[2] = {{0, POLLIN, 0}, {WakeUpFd(), POLLIN, 0}};
-  for (;;) {
-    if (breakPending) return false;
-    int ready = poll(fds, 2, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || fds[0].revents) return true;
-    DrainWakeUps();
-  }
-}
-
 // Refills the input; false when a break came while it waited.
 bool FillInput() {
   WriteOutput(true);  // whoever feeds the keys sees the rows first
-  if (!WaitForInput()) return false;
+  if (!WaitForStandardInput()) return false;
   ssize_t n;
   do {
     n = read(0, input, sizeof input);

@@ -196,5 +196,6 @@ const System PosixSystem = {
     __executable_start,
 #endif
 };
+const System& NativeSystem = PosixSystem;
 
 }  // namespace mnk::host

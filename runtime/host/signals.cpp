@@ -1,6 +1,7 @@
 #include "runtime/host/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -269,6 +270,25 @@ void DrainWakeUps() {
   char drain[16];
   while (read(wakePipe[0], drain, sizeof drain) > 0) {
   }
+}
+
+bool WaitForStandardInput() {
+#if defined(__EMSCRIPTEN__)
+  return !breakPending;  // node's streams have no poll: the read waits
+#endif
+  pollfd fds[2] = {{0, POLLIN, 0}, {WakeUpFd(), POLLIN, 0}};
+  for (;;) {
+    if (breakPending) return false;
+    int ready = poll(fds, 2, -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || fds[0].revents) return true;
+    DrainWakeUps();
+  }
+}
+
+void WaitForStandardOutput() {
+  pollfd fds[2] = {{1, POLLOUT, 0}, {WakeUpFd(), POLLIN, 0}};
+  if (poll(fds, 2, -1) > 0 && fds[1].revents) DrainWakeUps();
 }
 
 void HandleTerminalSignals(const SignalTerminal& handlers) {

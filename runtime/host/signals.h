@@ -31,6 +31,12 @@ void DrainWakeUps();
 // run. Async-signal-safe.
 void WritingStandardError(bool on);
 
+// A batch run's waits. For standard input to have bytes (or its end) or a
+// break: false when the break came. For a standard output that refused a
+// write to take bytes again, or a wake-up.
+bool WaitForStandardInput();
+void WaitForStandardOutput();
+
 // The terminal while the program has it. release puts it back (its queue
 // first, then the settings and autowrap) within the final wait from start;
 // take sets the program's mode again after a stop. Both async-signal-safe.

@@ -41,23 +41,36 @@ ProgramRun RunScripted(const RunOptions& options, const std::string& keys) {
 }
 
 ScratchDirectory::ScratchDirectory() {
-  std::string pattern = std::filesystem::temp_directory_path() / "mnk-dialogue-XXXXXX";
+  std::string pattern = (std::filesystem::temp_directory_path() / "mnk-dialogue-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no scratch directory";
   path_ = pattern;
 }
 
-ScratchDirectory::~ScratchDirectory() { std::filesystem::remove_all(path_); }
+// A file the run left open cannot go on Windows until the process ends:
+// the scratch directory is then left in the temporary directory.
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+// The program's names are UTF-8 on every system (on Windows the narrow
+// name would be the ANSI code page's).
+std::filesystem::path Native(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+}  // namespace
 
 std::string ScratchDirectory::Path(const std::string& name) const { return path_ + "/" + name; }
 
 std::string ScratchDirectory::Write(const std::string& name, const std::string& bytes) const {
   std::string path = Path(name);
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(Native(path), std::ios::binary) << bytes;
   return path;
 }
 
 std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Native(path), std::ios::binary);
   if (!in) return "(none)";
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -11,7 +11,7 @@ namespace mnk::fake_host {
 FakeSystem fakeSystem;
 
 namespace {
-const System& posix = host::PosixSystem;
+const System& posix = host::NativeSystem;  // POSIX's, or Windows'
 
 // The errno this call of the kind fails with, 0 when it passes.
 int Injected(SystemCall call) {
@@ -102,7 +102,7 @@ System Scripted() {
 }
 }  // namespace
 
-// PosixSystem is constant-initialised: it is whole before this copy of it.
+// The native system is constant-initialised: it is whole before this copy of it.
 const System ScriptedSystem = Scripted();
 
 void ResetFakeSystem() {
