@@ -18,7 +18,8 @@ echo "$kind"
 # start of wine then costs some tens of milliseconds, not seconds.
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all
 wineserver -p || true  # or the one already running for this prefix
-trap 'wineserver -k || true' EXIT
+soft_prefix="$PWD/build/windows-soft/wineprefix"
+trap 'wineserver -k || true; WINEPREFIX=$soft_prefix wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit 0  # the prefix is made here, once
 
 ctest --preset windows
@@ -31,6 +32,8 @@ python3 tests/windows/console_dialogue.py build/default/mnk build/windows/mnk.ex
 # native x87 build.
 cmake --preset windows-soft
 cmake --build --preset windows-soft -j "$(nproc)"
+# Its tests run in a prefix of their own: made here, before they are listed.
+(export WINEPREFIX=$soft_prefix && { wineserver -p || true; } && wine cmd /c exit 0)
 ctest --preset windows-soft
 python3 tests/windows/batch_differential.py --seed "${MNK_DIFFERENTIAL_SEED:-1}" --cases 500 \
   build/default/mnk build/windows-soft/mnk.exe
