@@ -132,3 +132,14 @@ TEST(RunHelp, NamesHowDriveCWasFound) {
             std::string::npos)
       << run.standardError;
 }
+
+// Without options the run is the DOS program's, which tells nothing.
+TEST(RunHelp, TellsNothingWithoutOptions) {
+  ScratchDirectory directory;
+  directory.Write("\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt", "1 1\r\n2 2,5\r\n");
+  setenv("MNK_DRIVE_C", directory.Path("").c_str(), 1);
+  ProgramRun run = RunScripted({}, "2 1\r0 1\r1\r\r");
+  unsetenv("MNK_DRIVE_C");
+  EXPECT_EQ(run.status, 106);
+  EXPECT_EQ(run.standardError, "");
+}
