@@ -111,11 +111,13 @@ std::string TokenAt(const std::string& bytes, size_t offset) {
   return token;
 }
 
+const std::string ByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The usual reasons a value is not read as a number.
 std::string BadNumberHint(const std::string& token, uint64_t offset) {
-  if (offset == 0 && token.rfind("\xEF\xBB\xBF", 0) == 0)
+  if (offset == 0 && token.rfind(ByteOrderMark, 0) == 0)
     return "the file starts with a byte-order mark (EF BB BF): save it without one";
   if (token[0] == '#' && !commentLines)
     return "a comment line? --comments passes lines that start with #";
@@ -155,7 +157,11 @@ std::optional<std::string> DataFileErrorNote(int code) {
   if (code == 205)
     return where + " " + value + " is beyond the stored range (about 1.7e38): '" +
            ShownName(token) + "'";
-  std::string note = where + " " + value + " is not a number: '" + ShownName(token) + "'";
+  // A byte-order mark is shown by its bytes: the terminal shows it as nothing.
+  std::string shown = offset == 0 && token.rfind(ByteOrderMark, 0) == 0
+                          ? "\\357\\273\\277" + ShownName(token.substr(ByteOrderMark.size()))
+                          : ShownName(token);
+  std::string note = where + " " + value + " is not a number: '" + shown + "'";
   std::string hint = token.empty() ? "" : BadNumberHint(token, offset);
   return hint.empty() ? note : note + " (" + hint + ")";
 }

@@ -72,8 +72,11 @@ std::optional<std::string> FitStopNote(int code, FitStage stage, const FitFacts&
            ", the most the arrays hold; --max-points N gives room for degree N-1";
   if ((code == 200 || code == 207) && stage == FitStage::Solving)
     return "the points do not determine a polynomial of degree " + m +
-           ": the elimination met a zero pivot (fewer distinct x than " +
-           std::to_string(fit.degree + 1) + "?)";
+           ": the elimination met a zero pivot (" +
+           (fit.lastIndex + 1 <= fit.degree
+                ? std::to_string(fit.lastIndex + 1) + " points for the " +
+                      std::to_string(fit.degree + 1) + " coefficients)"
+                : "fewer distinct x than " + std::to_string(fit.degree + 1) + "?)");
   if ((code == 200 || code == 207) && stage == FitStage::Fitted && fit.step == 0)
     return "the table's step is 0: its row count (high - low)/step divides by zero";
   if (code == 207 && stage == FitStage::Fitted)

@@ -38,7 +38,7 @@ const HelpCase Cases[] = {
      "\xEF\xBB\xBF"
      "1 1\r\n",
      "1 0\r0 1\r1\r\r", 106,
-     "mnk: FILE:1:1: the x of point 1 is not a number: '\xEF\xBB\xBF"
+     "mnk: FILE:1:1: the x of point 1 is not a number: '\\357\\273\\277"
      "1' (the file starts with a "
      "byte-order mark (EF BB BF): save it without one)\n"},
     {"a word after CR-only lines, a control byte shown",
@@ -75,6 +75,10 @@ const HelpCase Cases[] = {
      "pivot, so the coefficients may be wrong from the first digit; centre or scale x (subtract "
      "its mean)\n"},
     {"the same points centred", Seven, "7 3\r-3 3\r1\r\r", 0, ""},
+    {"a degree above the points", "0 1\r\n1 2\r\n2 5\r\n", "3 3\r0 1\r1\r\r", 0,
+     "mnk: warning: degree 3 from 3 points: the points do not determine the polynomial (it takes "
+     "4)\n"},
+    {"the degree the points take", "0 1\r\n1 2\r\n2 5\r\n", "3 2\r0 1\r1\r\r", 0, ""},
     {"rows that wrap in 16 bits", Seven, "7 1\r0 70000\r1\r\r", 0,
      "mnk: warning: the table asked for (high - low)/step + 1 = 70001 rows; the count is kept "
      "in 16 bits, so 4465 were printed\n"},
