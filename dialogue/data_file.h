@@ -36,4 +36,16 @@ void ReadPoints(int16_t lastIndex, core::RealVector& xs, core::RealVector& ys);
 // sentence, "the data file held 7 points; point 8 was read as (0, 0)".
 std::optional<std::string> ShortDataFileNote();
 
+// When the run stopped with `code` while the file was opened or read: what
+// went wrong and where, as one line's text. A missing file (2, 3) names the
+// path tried and how drive C: was found; a bad number (106) or one beyond
+// the stored range (205) is named "FILE:LINE:COLUMN: the x of point I ...",
+// with a hint for the usual causes. Nothing for other stops.
+std::optional<std::string> DataFileErrorNote(int code);
+
+// After the points were read from a file that held them all: whether it
+// holds more records than were asked for (a token after the last point
+// read), as a warning's text with where they begin.
+std::optional<std::string> UnreadPointsNote();
+
 }  // namespace mnk::dialogue

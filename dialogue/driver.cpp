@@ -8,6 +8,7 @@
 #include "core/table_rows.h"
 #include "dialogue/data_file.h"
 #include "dialogue/message.h"
+#include "dialogue/run_notes.h"
 #include "dialogue/screen_format.h"
 #include "dialogue/table_export.h"
 #include "runtime/error_stop.h"
@@ -45,6 +46,11 @@ RealVector xs, ys, coeffs;
 NormalSystem normalSystem;
 NormalSystem builtSystem;  // the table file's: the matrix before the solve took it over
 Real48 xLow, xHigh, xStep, xCur;
+
+// Where the run is, and the table's rows written, for the help a run with
+// options gives at its end.
+FitStage stage = FitStage::Before;
+long rowsDone = 0;
 
 // Counts keep the low 16 bits of what was read, as a signed value.
 int16_t Low16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
@@ -132,6 +138,7 @@ void PutPField(Real48 p) {
 }
 
 void EndRow() {
+  rowsDone++;
   PutLineEnd();
   CheckIoError();
 }
@@ -184,6 +191,7 @@ void WriteBlock(const TableBlock& block, int count) {
     if (exporting) ExportRow(row.x, row.xLength, row.p, row.pLength);
     PutLine(row.line, row.lineLength);
     CheckIoError();
+    rowsDone++;
   }
 }
 
@@ -197,6 +205,7 @@ void WriteTable() {
       RoundToInt32((Real48ToExtended(xHigh) - Real48ToExtended(xLow)) / Real48ToExtended(xStep) +
                    ExtendedFromUint64(1)));
   xCur = xLow;
+  stage = FitStage::Table;
   Tabulate(degree, coeffs, xCur, xStep, rowCount, Screen);
 }
 
@@ -231,6 +240,32 @@ void TellShortDataFile() {
 // run that would have ended with 0 ends with 1.
 // An end with a status of its own and no cause (the input ended at a
 // question) leaves the table to the host's exit, which names the status.
+FitFacts Facts() {
+  return {lastIndex,       degree,           xs,       ys,
+          PointCapacity(), DegreeCapacity(), rowsDone, Real48ToDouble(xStep)};
+}
+
+void WriteWarning(const std::string& text) { WriteMessage("warning: " + text); }
+
+// The warnings on what the run did, then an error stop in words: the data
+// file's, a question's answer, the fit's.
+void TellHelp(int status) {
+  if (stage >= FitStage::Fitted)
+    for (const std::string& warning : FitWarnings(Facts())) WriteWarning(warning);
+  if (stage >= FitStage::Building)
+    if (std::optional<std::string> note = UnreadPointsNote()) WriteMessage(*note);
+  if (stage >= FitStage::Table)
+    if (std::optional<std::string> note = RowCountWarning(xLow, xHigh, xStep, rowCount))
+      WriteWarning(*note);
+  const char* cause = EndCause();
+  if (!cause || std::strncmp(cause, "Runtime error", 13) != 0) return;
+  if (std::optional<std::string> note = DataFileErrorNote(status)) return WriteMessage(*note);
+  if (status == 106 && stage != FitStage::Reading)
+    return WriteMessage("the answer '" + ShownName(ConsoleTextShown(BadToken())) +
+                        "' to the question \"" + ConsoleQuestionShown() + "\" is not a number");
+  if (std::optional<std::string> note = FitStopNote(status, stage, Facts())) WriteMessage(*note);
+}
+
 [[noreturn]] void EndWithOptions(int status) {
   if (status == 0 || EndCause()) FinishExportFile(EndCause());
   FinishConsole();
@@ -240,6 +275,7 @@ void TellShortDataFile() {
   }
   if (TellExportRenameFailure() && status == 0) status = 1;
   TellShortDataFile();
+  TellHelp(status);
   HostExit(StatusAfterStandardOutput(status));
 }
 
@@ -299,6 +335,8 @@ void RunProgram(const RunOptions& options) {
   CurrentHost().start();
   InstallErrorStop();
   InitArithmetic();
+  stage = FitStage::Before;
+  rowsDone = 0;
   StartWithOptions(options);
   StartConsole();
   TypeAheadAnswers(options);
@@ -307,14 +345,19 @@ void RunProgram(const RunOptions& options) {
   PutLineEnd();
   CheckIoError();
   AskCountAndDegree();
+  stage = FitStage::Reading;
   ReadPoints(lastIndex, xs, ys);
+  stage = FitStage::Building;
   BuildNormalSystem(lastIndex, degree, xs, ys, normalSystem);
   KeepBuiltSystem();
+  stage = FitStage::Solving;
   SolveSystem(degree, normalSystem, coeffs);
+  stage = FitStage::Fitted;
   WriteCoefficients();
   ExportCoefficients(degree, coeffs, lastIndex, xs, ys, builtSystem);
   AskTableBounds();
   WriteTable();
+  stage = FitStage::After;
   WaitForEnter();
   EndProgram(0);
 }

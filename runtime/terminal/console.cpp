@@ -92,9 +92,7 @@ void Show(std::string_view bytes) {
 // anywhere else the question is left unanswered.
 [[noreturn]] void InputEnded() {
   if (question.empty()) runHooks.endProgram(0);
-  std::string line = "mnk: the input ended at the question \"";
-  for (uint8_t byte : question) line.append(charset.glyph[byte], charset.glyphLength[byte]);
-  line += "\"\n";
+  std::string line = "mnk: the input ended at the question \"" + ConsoleQuestionShown() + "\"\n";
   HostWriteStandardError(line.data(), line.size());
   runHooks.endProgram(255);
   HostExit(255);  // endProgram does not return
@@ -210,6 +208,14 @@ void TypeAhead(std::string_view bytes) {
 }
 
 void SetConsoleQuestion(std::string_view cp866Text) { question = cp866Text; }
+
+std::string ConsoleQuestionShown() { return ConsoleTextShown(question); }
+
+std::string ConsoleTextShown(std::string_view cp866Text) {
+  std::string shown;
+  for (uint8_t byte : cp866Text) shown.append(charset.glyph[byte], charset.glyphLength[byte]);
+  return shown;
+}
 
 void WriteAtCursor(const char* bytes, size_t count) {
   Show(reinterpret_cast<const uint8_t*>(bytes), count);

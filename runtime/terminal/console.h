@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "runtime/text/text_source.h"
@@ -27,6 +28,12 @@ void TypeAhead(std::string_view bytes);
 // The question the next lines answer, in code page 866; empty for the final
 // wait for Enter. A batch run whose input ends names it on standard error.
 void SetConsoleQuestion(std::string_view cp866Text);
+
+// The question set, in the terminal's character set as the screen shows it.
+std::string ConsoleQuestionShown();
+
+// Code page 866 text in the terminal's character set (a typed answer).
+std::string ConsoleTextShown(std::string_view cp866Text);
 
 // Shows bytes at the cursor, by the screen's rules (a batch run's error
 // line lands there, as it does on a terminal).

@@ -30,6 +30,7 @@ constexpr uint8_t LineFeed = 0x0A;
 bool Available(TextSource& source) {
   if (source.position < source.length) return true;
   if (source.ended) return false;
+  source.bytesBefore += source.length;
   size_t count = source.refill ? source.refill(source) : 0;
   source.position = 0;
   source.length = count;
@@ -80,6 +81,7 @@ bool SkipSeparators(TextSource& source) {
 size_t CollectToken(TextSource& source, size_t limit, char* token) {
   if (!SkipSeparators(source)) return 0;
   source.atLineStart = false;
+  source.tokenStart = source.bytesBefore + source.position;
   size_t length = 0;
   while (length < limit && Available(source)) {
     const uint8_t* p = source.data + source.position;
@@ -93,6 +95,15 @@ size_t CollectToken(TextSource& source, size_t limit, char* token) {
 }
 
 // The next line end at or after `p`: CR, 1A, and for disk text a lone LF.
+char badToken[RealTokenLimit];
+size_t badTokenLength = 0;
+
+void SetBadNumber(const char* token, size_t length) {
+  for (size_t i = 0; i < length; i++) badToken[i] = token[i];
+  badTokenLength = length;
+  pendingIoError = 106;
+}
+
 const uint8_t* FindLineStop(const uint8_t* p, const uint8_t* end, bool lineFeedEndsLine) {
   if (lineFeedEndsLine) {
     while (p < end && *p != CarriageReturn && *p != EndOfDataMark && *p != LineFeed) p++;
@@ -111,7 +122,7 @@ int32_t ReadInteger(TextSource& source) {
   if (length == 0 || pendingIoError != 0) return 0;
   std::optional<int32_t> value = ParseInteger({token, length});
   if (!value) {
-    pendingIoError = 106;
+    SetBadNumber(token, length);
     return 0;
   }
   return *value;
@@ -124,11 +135,13 @@ Ext ReadReal(TextSource& source) {
   if (length == 0 || pendingIoError != 0) return ExtendedFromUint64(0);
   std::optional<Ext> value = ParseReal({token, length});
   if (!value) {
-    pendingIoError = 106;
+    SetBadNumber(token, length);
     return ExtendedFromUint64(0);
   }
   return *value;
 }
+
+std::string_view BadToken() { return {badToken, badTokenLength}; }
 
 void SkipToLineEnd(TextSource& source) {
   if (pendingIoError != 0) return;

@@ -22,6 +22,11 @@ struct TextSource {
   // token is sought, as if it were not there (a data file's comments).
   bool commentLines = false;
   bool atLineStart = true;  // nothing but separators since the last line end
+  // Where the last token began, counted in bytes from the source's start:
+  // the bytes of earlier buffers plus the position in this one. Kept for
+  // the message on a bad number, which finds its line and column from it.
+  uint64_t bytesBefore = 0;  // the bytes of the buffers before this one
+  uint64_t tokenStart = 0;
   // Replaces the buffered text with the next bytes; returns how many (0 at
   // the end of the data). Null: nothing beyond what is buffered.
   size_t (*refill)(TextSource&) = nullptr;
@@ -35,6 +40,10 @@ struct TextSource {
 // is pending they return 0 at once and consume nothing.
 int32_t ReadInteger(TextSource& source);
 numbers::Ext ReadReal(TextSource& source);
+
+// The text of the last token that set 106, as read (at most the token
+// limit's bytes).
+std::string_view BadToken();
 
 // Consumes up to and including the next CR (and an LF right after it; for a
 // disk text a lone LF also ends the line); stops before a 1A byte and at the

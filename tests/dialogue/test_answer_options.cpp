@@ -121,7 +121,12 @@ TEST(CommentLines, ArePassedOverAsIfNotThere) {
     ProgramRun same = RunScripted({true, plain.c_str(), nullptr}, c.keys);
     EXPECT_EQ(run.status, same.status);
     EXPECT_EQ(run.shown, same.shown);
-    EXPECT_EQ(run.standardError, same.standardError);
+    // A bad number is told with its own file and text, at the same place.
+    if (run.status == 106)
+      EXPECT_NE(run.standardError.find(":1:3: the y of point 1 is not a number"), std::string::npos)
+          << run.standardError;
+    else
+      EXPECT_EQ(run.standardError, same.standardError);
   }
 }
 

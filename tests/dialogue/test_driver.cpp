@@ -5,6 +5,7 @@
 // location included, wherever in its block the fault falls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,9 +113,16 @@ TEST_F(DriverTable, ShowsTheCheckedPathsRowsAndStopsWhereItStops) {
     size_t at = run.shown.find(step);
     ASSERT_NE(at, std::string::npos) << run.shown;
     // The rows, then the cursor's row at the end, empty.
-    EXPECT_EQ(run.shown.substr(at + step.size()), CheckedTable(c) + "\n");
+    std::string table = CheckedTable(c);
+    EXPECT_EQ(run.shown.substr(at + step.size()), table + "\n");
     EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, "");
+    // A stop is told on standard error with the row it came at: the one
+    // after the rows written (the error line is the table's last line).
+    long rows = long(std::count(table.begin(), table.end(), '\n')) - (c.status ? 1 : 0);
+    EXPECT_EQ(run.standardError,
+              c.status ? "mnk: a value beyond the stored range (about 1.7e38) at row " +
+                             std::to_string(rows + 1) + " of the table (its x or P(x))\n"
+                       : "");
   }
 }
 }  // namespace

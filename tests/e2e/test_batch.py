@@ -236,6 +236,18 @@ class ErrorLines(unittest.TestCase):
         (b"0 0\r\n0 0\r\n", b"2 1\n", (), 207, "Степень полинома (1<=m<=1):"),
     ]
 
+    # What a run with options tells on standard error, after the screen.
+    TOLD = {
+        2: r"mnk: cannot open the data file '.*': no such file; drive C: is MNK_DRIVE_C=.*\n",
+        3: r"mnk: cannot open the data file 'nowhere/points.txt': no such directory\n",
+        5: r"",
+        106: r"mnk: the answer 'x' to the question \".*\" is not a number\n",
+        200: r"mnk: the table's step is 0: its row count \(high - low\)/step divides by zero\n",
+        201: r"mnk: more points asked for than the arrays hold \(9\); --max-points N .*\n",
+        205: r"mnk: a value beyond the stored range \(about 1.7e38\) at row 2 of the table .*\n",
+        207: r"mnk: the points do not determine a polynomial of degree 1: .*\n",
+    }
+
     def test_every_code(self):
         for data, keys, extra, status, before in self.CASES:
             with self.subTest(status=status, keys=keys):
@@ -243,7 +255,7 @@ class ErrorLines(unittest.TestCase):
                 self.assertEqual(r.status, status, r.stdout.decode())
                 self.assertRegex(r.rows[-1], "^" + before.replace("(", r"\(").replace(")", r"\)")
                                  + ERROR_LINE % status + "$")
-                self.assertEqual(r.stderr, b"")
+                self.assertRegex(r.stderr.decode(), "^" + self.TOLD[status] + "$")
 
 
 class NoTerminal(unittest.TestCase):

@@ -82,8 +82,9 @@ class LostOutput(unittest.TestCase):
             if wrapper and not shutil.which("strace"):
                 continue
             with self.subTest(stdout=stdout, wrapper=wrapper[-1:], keys=keys):
-                self.assertEqual(self.run_to(("--batch", "points.txt"), keys, stdout, wrapper),
-                                 (status, told))
+                # The loss is told last, after a stop's help.
+                code, lines = self.run_to(("--batch", "points.txt"), keys, stdout, wrapper)
+                self.assertEqual((code, lines.splitlines(keepends=True)[-1]), (status, told))
 
     def test_a_reader_that_went_away_ends_the_run_at_once(self):
         # The keys never come: only the lost output can end the run.

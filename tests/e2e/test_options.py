@@ -438,3 +438,33 @@ class NamedFilesAreNotTheTerminal(unittest.TestCase):
             process.wait()
             os.close(keys)
             os.close(master)
+
+
+class Help(unittest.TestCase):
+    """A run with options tells what went wrong, and warns, on standard
+    error after the run; the screen and the status are the same without."""
+    FAR = b"".join(b"%d %s\r\n" % (x, y) for x, y in zip(
+        range(997, 1004), (b"1.1", b"2.9", b"9.2", b"19.1", b"32.8", b"51.3", b"72.6")))
+    CASES = [
+        # (data, keys, status, the line on standard error)
+        (b"1 1\r\n2 2,5\r\n", b"2 1\n0 1\n1\n\n", 106,
+         "mnk: points.txt:2:3: the y of point 2 is not a number: '2,5' (a decimal comma? a "
+         "number takes a point (1.5), and values are separated by blanks)\n"),
+        (b"# x y\n1 1\n", b"1 0\n0 1\n1\n\n", 106,
+         "mnk: points.txt:1:1: the x of point 1 is not a number: '#' (a comment line? "
+         "--comments passes lines that start with #)\n"),
+        (FAR, b"7 3\n997 1003\n1\n\n", 0,
+         "mnk: warning: the fit is badly conditioned: the elimination cancels most digits of a "
+         "pivot, so the coefficients may be wrong from the first digit; centre or scale x "
+         "(subtract its mean)\n"),
+        (FAR, b"7 1\n997 1003\n1\n\n", 0, ""),
+    ]
+
+    def test_told_after_the_run(self):
+        for data, keys, status, told in self.CASES:
+            with self.subTest(told=told[:40]):
+                r = run(keys, args=("--batch", "points.txt"), files={"points.txt": data})
+                self.assertEqual((r.status, r.stderr.decode()), (status, told))
+                # The drive C: run without options is the DOS program's: silent.
+                plain = run(keys, data=data, args=("--batch",))
+                self.assertEqual((plain.status, plain.stdout), (r.status, r.stdout))

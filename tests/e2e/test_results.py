@@ -28,12 +28,13 @@ class ShortDataFile(unittest.TestCase):
             with self.subTest(name):
                 keys = count + b" 1\n0 2\n1\n\n"
                 r = run(keys, args=("--batch", "points.txt"), files={"points.txt": data})
-                self.assertEqual(r.stderr.decode(), f"mnk: {note}\n")
+                # The note comes first; the help on the fit may follow it.
+                self.assertEqual(r.stderr.decode().splitlines()[0], f"mnk: {note}")
                 # The same points written out: the same screen, the same status.
                 padded = data.split(b"\x1a")[0] + b"0 0\r\n" * 9
                 full = run(keys, args=("--batch", "points.txt"), files={"points.txt": padded})
                 self.assertEqual((r.status, r.stdout), (full.status, full.stdout))
-                self.assertEqual(full.stderr, b"")
+                self.assertNotIn(b"read as (0, 0)", full.stderr)
 
     def test_nothing_to_tell(self):
         # The file held every point asked for; no point asked for at all
@@ -44,14 +45,15 @@ class ShortDataFile(unittest.TestCase):
         for data, keys, status in cases:
             with self.subTest(keys=keys, data=data):
                 r = run(keys, args=("--batch", "points.txt"), files={"points.txt": data})
-                self.assertEqual((r.status, r.stderr), (status, b""))
+                self.assertEqual(r.status, status)
+                self.assertNotIn(b"read as (0, 0)", r.stderr)
 
     def test_told_in_a_stopped_run_too(self):
         # Two points at x = 0: the fit of degree 1 divides 0 by 0.
         r = run(b"2 1\n", args=("--batch", "points.txt"), files={"points.txt": b"0 1\r\n"})
         self.assertEqual(r.status, 207)
-        self.assertEqual(r.stderr.decode(),
-                         "mnk: the data file held 1 point; point 2 was read as (0, 0)\n")
+        self.assertEqual(r.stderr.decode().splitlines()[0],
+                         "mnk: the data file held 1 point; point 2 was read as (0, 0)")
 
     def test_terminal_runs(self):
         # With DATAFILE or --table the note comes; the run without

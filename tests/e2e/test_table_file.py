@@ -196,7 +196,9 @@ class LostWrites(unittest.TestCase):
                 got, told, table, listing = self.run_batch(keys, data, strace(
                     "-e", "trace=write", "-e", f"inject=write:{fault}:when={when}"))
                 self.assertEqual(got, status)
-                self.assertEqual(told, f"mnk: cannot write the table file 't.tsv': {reason}\n")
+                # The loss comes first; a stop's help may follow it.
+                self.assertEqual(told.splitlines(keepends=True)[0],
+                                 f"mnk: cannot write the table file 't.tsv': {reason}\n")
                 self.assertEqual(listing, ["out", "points.txt", "t.tsv"])
                 if old:
                     self.assertEqual(table, OLD)
