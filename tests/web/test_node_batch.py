@@ -23,8 +23,15 @@ TEN_POINTS = b"".join(b"%d %d\n" % (i, i * i) for i in range(10))
 LOCATION = re.compile(rb"(Runtime error \d{3} at )[0-9A-F]{4}:[0-9A-F]{4}")
 
 
+# Each run has a directory of its own (drive C:), which the lines on
+# standard error name.
+RUN_DIRECTORY = re.compile(rb"/\S*?mnk-batch-[A-Za-z0-9_]+")
+
+
 def masked(data):
-    return None if data is None else LOCATION.sub(rb"\1SSSS:OOOO", data)
+    if data is None:
+        return None
+    return RUN_DIRECTORY.sub(b"DRIVE", LOCATION.sub(rb"\1SSSS:OOOO", data))
 
 
 # (name, keys, data file, arguments, environment, files beside it)
