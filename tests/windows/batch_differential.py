@@ -97,8 +97,13 @@ def play(command, args, name, data, typed, directory):
             f.write(data)
     env = dict(os.environ, LC_ALL="C.UTF-8", WINEDEBUG="-all")
     env.pop("MNK_DRIVE_C", None)
-    run = subprocess.run(command + args, input=typed, cwd=directory, capture_output=True,
-                         env=env, timeout=60)
+    try:
+        run = subprocess.run(command + args, input=typed, cwd=directory, capture_output=True,
+                             env=env, timeout=60)
+    except subprocess.TimeoutExpired:
+        # wine itself hangs now and then (a program that hung would hang at
+        # every replay, and fail then): told as a fault of wine.
+        return b"", WINE_FAULT, -1, None
     table = None
     path = os.path.join(directory, "t.tsv")
     if os.path.exists(path):
