@@ -31,7 +31,7 @@ enum class Action {
 
 // Every option: its long name, its letter (0 for none; a letter takes no
 // argument), whether it takes an argument.
-struct OptionSpec {
+struct KnownOption {
   const char* name;
   char letter;
   Action action;
@@ -41,7 +41,7 @@ struct OptionSpec {
   size_t shortest = 1;
 };
 
-constexpr OptionSpec Options[] = {
+constexpr KnownOption Options[] = {
     {"help", 'h', Action::Help, false},       {"version", 0, Action::Version, false},
     {"batch", 0, Action::Batch, false},       {"table", 0, Action::Table, true},
     {"comments", 0, Action::Comments, false}, {"points", 0, Action::Points, true},
@@ -112,21 +112,21 @@ std::string OptionText(std::string_view written) {
 
 // The long option a name gives in full, or else the one it begins; null
 // for a name no option has, and for one that begins several.
-const OptionSpec* FindLong(std::string_view name) {
-  for (const OptionSpec& spec : Options)
-    if (name == spec.name) return &spec;
-  const OptionSpec* found = nullptr;
-  for (const OptionSpec& spec : Options) {
-    if (name.size() < spec.shortest || !std::string_view(spec.name).starts_with(name)) continue;
+const KnownOption* FindLong(std::string_view name) {
+  for (const KnownOption& known : Options)
+    if (name == known.name) return &known;
+  const KnownOption* found = nullptr;
+  for (const KnownOption& known : Options) {
+    if (name.size() < known.shortest || !std::string_view(known.name).starts_with(name)) continue;
     if (found) return nullptr;
-    found = &spec;
+    found = &known;
   }
   return found;
 }
 
-const OptionSpec* FindLetter(char letter) {
-  for (const OptionSpec& spec : Options)
-    if (spec.letter == letter) return &spec;
+const KnownOption* FindLetter(char letter) {
+  for (const KnownOption& known : Options)
+    if (known.letter == letter) return &known;
   return nullptr;
 }
 
@@ -177,26 +177,27 @@ void CheckAnswerOrder(const RunOptions& options) {
 int TakeLongOption(int argc, char** argv, int at, RunOptions& options) {
   std::string_view word = argv[at];
   size_t equals = word.find('=');
-  const OptionSpec* spec = FindLong(word.substr(0, equals).substr(2));
-  if (!spec) BadCommandLine("unknown option '" + OptionText(word) + "'");
+  const KnownOption* known = FindLong(word.substr(0, equals).substr(2));
+  if (!known) BadCommandLine("unknown option '" + OptionText(word) + "'");
   const char* argument = nullptr;
   if (equals != word.npos) {
-    if (!spec->takesArgument) BadCommandLine("option '" + OptionText(word) + "' takes no argument");
+    if (!known->takesArgument)
+      BadCommandLine("option '" + OptionText(word) + "' takes no argument");
     argument = argv[at] + equals + 1;
-  } else if (spec->takesArgument) {
+  } else if (known->takesArgument) {
     if (at + 1 == argc) BadCommandLine("option '" + OptionText(word) + "' needs an argument");
     argument = argv[++at];
   }
-  TakeAction(spec->action, argument, options);
+  TakeAction(known->action, argument, options);
   return at;
 }
 
 // A word of letters after one "-" ("-hh"), each taken in turn.
 void TakeLetters(const char* word, RunOptions& options) {
   for (const char* letter = word + 1; *letter; letter++) {
-    const OptionSpec* spec = FindLetter(*letter);
-    if (!spec) BadCommandLine("unknown option '-" + ShownName(std::string_view(letter, 1)) + "'");
-    TakeAction(spec->action, nullptr, options);
+    const KnownOption* known = FindLetter(*letter);
+    if (!known) BadCommandLine("unknown option '-" + ShownName(std::string_view(letter, 1)) + "'");
+    TakeAction(known->action, nullptr, options);
   }
 }
 }  // namespace
