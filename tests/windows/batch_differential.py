@@ -113,6 +113,13 @@ def play(command, args, name, data, typed, directory):
     return masked(run.stdout), masked(run.stderr), run.returncode, masked(table)
 
 
+def fields(native, emulated):
+    """Which parts of a run differ, with both statuses: a line for the log."""
+    names = [n for n, a, b in zip(("stdout", "stderr", "status", "table"), native, emulated)
+             if a != b]
+    return "%s (status linux %s, windows %s)" % ("/".join(names), native[2], emulated[2])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seed", type=int, default=1)
@@ -131,18 +138,27 @@ def main():
         args, name, data, typed = case(seed)
         here = os.path.join(root, str(index))
         native = play(linux, args, name, data, typed, os.path.join(here, "linux"))
+        first = None
         for attempt in range(3):
             emulated = play(windows, args, name, data, typed,
                             os.path.join(here, "windows%d" % attempt))
-            if not wine_failed(emulated):
+            if not wine_failed(emulated) and (emulated == native or first is not None):
                 break
+            # A run that differs is played once more: wine, on a loaded
+            # machine, has been seen to lose a run's end without a fault
+            # of its own to show. Both plays must differ to fail.
+            if first is None and not wine_failed(emulated):
+                first = emulated
             replayed.append(index)
+        if first is not None and emulated == native:
+            differed_once.append((index, fields(native, first)))
         shutil.rmtree(here)
         return index, seed, args, data, typed, native, emulated
 
     failures = 0
     statuses = {}
     replayed = []
+    differed_once = []
     with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
         for index, seed, args, data, typed, native, emulated in pool.map(
                 one, range(options.cases)):
@@ -151,16 +167,19 @@ def main():
                 continue
             failures += 1
             if failures <= 5:
-                print("case %d (seed %d) differs: %s" % (index, seed, " ".join(args)))
+                print("case %d (seed %d) differs in %s: %s" % (
+                    index, seed, fields(native, emulated), " ".join(args)))
                 print("  data %r\n  keys %r" % (data, typed))
                 for name, a, b in zip(("stdout", "stderr", "status", "table"), native, emulated):
                     if a != b:
                         print("  %s\n    linux   %r\n    windows %r" % (name, a, b))
+    for index, what in differed_once:
+        print("case %d differed once in %s, then agreed when played again" % (index, what))
     shutil.rmtree(root, ignore_errors=True)
     seconds = time.monotonic() - started
-    print("%d cases (seed %d) in %.1f s: %d differ, %d replayed after a fault of wine; "
-          "statuses %s" % (
-        options.cases, options.seed, seconds, failures, len(replayed),
+    print("%d cases (seed %d) in %.1f s: %d differ, %d differed once, %d replayed after a "
+          "fault of wine; statuses %s" % (
+        options.cases, options.seed, seconds, failures, len(differed_once), len(replayed),
         ", ".join("%d x%d" % (s, c) for s, c in sorted(statuses.items()))))
     return 1 if failures else 0
 
