@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "runtime/base/run_flags.h"
+#include "runtime/host/end_blocks.h"
 #include "runtime/numbers/format_number.h"
 
 using namespace mnk::base;
@@ -18,26 +19,9 @@ namespace mnk::host {
 
 namespace {
 int wakePipe[2] = {-1, -1};
-SignalTerminal terminal = {nullptr, nullptr};
-OutputBlock* queueBlock = nullptr;  // the terminal's queue, drained by release
-OutputBlock* endBlocks[2] = {};     // the table file, standard output
-int endBlockCount = 0;
-
 volatile sig_atomic_t breakRequested = 0;  // the break request's signal, noted
 volatile sig_atomic_t endSignal = 0;       // likewise a signal that ends the run
 volatile sig_atomic_t interrupted = false;
-
-// Set before the start it records: a handler that comes while the main flow
-// sets it moves the start by a moment only.
-volatile sig_atomic_t endWaitBegun = false;
-timespec endWaitStart;
-
-bool AnyBlockBusy() {
-  if (queueBlock && queueBlock->busy) return true;
-  for (int i = 0; i < endBlockCount; i++)
-    if (endBlocks[i]->busy) return true;
-  return false;
-}
 
 void WakeUp() {
   if (wakePipe[1] >= 0) (void)!write(wakePipe[1], "", 1);
@@ -68,31 +52,6 @@ const char* SignalName(int signal) {
   constexpr size_t At = sizeof "SIGRTMIN+" - 1;
   name[At + numbers::FormatInteger(signal - SIGRTMIN, name + At)] = '\0';
   return name;
-}
-
-// The end's one final wait, started by the first that needs it: a signal
-// that comes on top of an end has only what is left of it.
-const timespec& EndWaitStart() {
-  if (!endWaitBegun) {
-    clock_gettime(CLOCK_MONOTONIC, &endWaitStart);
-    endWaitBegun = true;
-  }
-  return endWaitStart;
-}
-
-// The end's put-back: the terminal (its queue, its settings, autowrap),
-// then the program's files, each finished as an end by cause.
-void ReleaseAll(const char* cause) {
-  const timespec& start = EndWaitStart();
-  if (terminal.release) terminal.release(start);
-  terminal = {nullptr, nullptr};
-  for (int i = 0; i < endBlockCount; i++) {
-    OutputBlock& block = *endBlocks[i];
-    if (block.finish)
-      block.finish(cause, start);
-    else
-      BlockDrain(block, start);
-  }
 }
 
 // The system's break request: the run ends, writing nothing of its own;
@@ -159,10 +118,7 @@ SignalFlag standardErrorBusy{0};
 // failure: the write returns EFBIG, and the file tells it.
 bool SizeLimitOfAWrite(int signal) {
   if (signal != SIGXFSZ) return false;
-  if (standardErrorBusy) return true;
-  for (int i = 0; i < endBlockCount; i++)
-    if (endBlocks[i]->sizeLimitFails && endBlocks[i]->busy) return true;
-  return false;
+  return standardErrorBusy || SizeLimitedBlockBusy();
 }
 
 void OnEndingSignal(int signal) {
@@ -208,7 +164,7 @@ void OnSuspend(int) {
   int saved = errno;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  if (terminal.release) terminal.release(now);
+  if (HeldTerminal().release) HeldTerminal().release(now);
   SetAction(SIGTSTP, SIG_DFL, 0);
   sigset_t just;
   sigemptyset(&just);
@@ -219,7 +175,7 @@ void OnSuspend(int) {
   Handle(SIGTSTP, OnSuspend);
   // Under a parent without job control the stop is not made (an orphaned
   // process group): the run goes on at once, in its own mode.
-  if (terminal.take && !breakRequested && !endSignal) terminal.take();
+  if (HeldTerminal().take && !breakRequested && !endSignal) HeldTerminal().take();
   errno = saved;
 }
 
@@ -227,7 +183,7 @@ void OnSuspend(int) {
 // its own mode on the terminal: the program takes it again.
 void OnContinue(int) {
   int saved = errno;
-  if (terminal.take && !breakRequested && !endSignal) terminal.take();
+  if (HeldTerminal().take && !breakRequested && !endSignal) HeldTerminal().take();
   errno = saved;
 }
 
@@ -292,31 +248,12 @@ void WaitForStandardOutput() {
 }
 
 void HandleTerminalSignals(const SignalTerminal& handlers) {
-  terminal = handlers;
+  HoldTerminal(handlers);
   Handle(SIGTSTP, OnSuspend);
   Handle(SIGCONT, OnContinue);
 }
 
-void WriteBlockAtEnd(OutputBlock& block) {
-  for (int i = 0; i < endBlockCount; i++)
-    if (endBlocks[i] == &block) return;
-  endBlocks[endBlockCount++] = &block;
-}
-
-void FinishBlocksAtExit(int status, const char* cause) {
-  char named[sizeof "exit status " + numbers::FormatIntegerMax] = "exit status ";
-  constexpr size_t At = sizeof "exit status " - 1;
-  named[At + numbers::FormatInteger(status & 0xFF, named + At)] = '\0';
-  if (cause == nullptr) cause = named;
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  for (int i = 0; i < endBlockCount; i++)
-    if (endBlocks[i]->finish) endBlocks[i]->finish(status == 0 ? nullptr : cause, now);
-}
-
 void WritingStandardError(bool on) { standardErrorBusy = on; }
-
-void SetQueueBlock(OutputBlock& queue) { queueBlock = &queue; }
 
 void EndIfNoted() {
   if (breakRequested || endSignal) EndAsNoted();

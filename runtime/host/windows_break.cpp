@@ -11,9 +11,8 @@
 #include <cstdlib>
 
 #include "runtime/base/run_flags.h"
-#include "runtime/base/system.h"
+#include "runtime/host/end_blocks.h"
 #include "runtime/host/signals.h"
-#include "runtime/numbers/format_number.h"
 
 using namespace mnk::base;
 using namespace mnk::text;
@@ -23,43 +22,9 @@ namespace mnk::host {
 namespace {
 HANDLE wakeEvent = nullptr;
 HANDLE mainThread = nullptr;
-SignalTerminal terminal = {nullptr, nullptr};
-OutputBlock* queueBlock = nullptr;
-OutputBlock* endBlocks[2] = {};
-int endBlockCount = 0;
 
 const char* volatile breakRequested = nullptr;  // its cause, noted
 volatile bool interrupted = false;
-volatile bool endWaitBegun = false;
-timespec endWaitStart;
-
-bool AnyBlockBusy() {
-  if (queueBlock && queueBlock->busy) return true;
-  for (int i = 0; i < endBlockCount; i++)
-    if (endBlocks[i]->busy) return true;
-  return false;
-}
-
-const timespec& EndWaitStart() {
-  if (!endWaitBegun) {
-    CurrentSystem().monotonicClock(endWaitStart);
-    endWaitBegun = true;
-  }
-  return endWaitStart;
-}
-
-void ReleaseAll(const char* cause) {
-  const timespec& start = EndWaitStart();
-  if (terminal.release) terminal.release(start);
-  terminal = {nullptr, nullptr};
-  for (int i = 0; i < endBlockCount; i++) {
-    OutputBlock& block = *endBlocks[i];
-    if (block.finish)
-      block.finish(cause, start);
-    else
-      BlockDrain(block, start);
-  }
-}
 
 [[noreturn]] void EndForBreakRequest(const char* cause) {
   ReleaseAll(cause);
@@ -144,26 +109,7 @@ void WaitForStandardOutput() {
 }
 
 // No job control here: a console program is never stopped.
-void HandleTerminalSignals(const SignalTerminal& handlers) { terminal = handlers; }
-
-void WriteBlockAtEnd(OutputBlock& block) {
-  for (int i = 0; i < endBlockCount; i++)
-    if (endBlocks[i] == &block) return;
-  endBlocks[endBlockCount++] = &block;
-}
-
-void FinishBlocksAtExit(int status, const char* cause) {
-  char named[sizeof "exit status " + numbers::FormatIntegerMax] = "exit status ";
-  constexpr size_t At = sizeof "exit status " - 1;
-  named[At + numbers::FormatInteger(status & 0xFF, named + At)] = '\0';
-  if (cause == nullptr) cause = named;
-  timespec now;
-  CurrentSystem().monotonicClock(now);
-  for (int i = 0; i < endBlockCount; i++)
-    if (endBlocks[i]->finish) endBlocks[i]->finish(status == 0 ? nullptr : cause, now);
-}
-
-void SetQueueBlock(OutputBlock& queue) { queueBlock = &queue; }
+void HandleTerminalSignals(const SignalTerminal& handlers) { HoldTerminal(handlers); }
 
 void EndIfNoted() {
   if (breakRequested) EndForBreakRequest(breakRequested);
