@@ -100,6 +100,25 @@
     }
   }
 
+  // While the scrollback fills, the widget (6.0) brings its scroll bar up
+  // to date at every line, which for the largest table costs more than
+  // drawing it; once a frame is enough. Another version of the widget
+  // without that member is left as it is.
+  function syncViewportOncePerFrame(term) {
+    const viewport = term._core && term._core._viewport;
+    if (!viewport || typeof viewport._sync !== 'function') return;
+    const sync = viewport._sync;
+    let queued = false;
+    viewport._sync = function() {
+      if (queued) return;
+      queued = true;
+      requestAnimationFrame(function() {
+        queued = false;
+        sync.call(viewport);
+      });
+    };
+  }
+
   if (!window.Terminal) return cannotStart('не загрузился файл xterm.js');
   if (!window.createMnk) return cannotStart('не загрузился файл mnk.js');
   if (!window.mnkCode) return cannotStart('не загрузился файл mnk-code.js');
@@ -120,6 +139,7 @@
   });
   term.open(document.getElementById('screen'));
   window.mnkTerminal = term;
+  syncViewportOncePerFrame(term);
 
   // Keys the page keeps for itself, as on any page: Tab and Shift+Tab move
   // the focus (the program ignores Tab), Ctrl+C with a selection copies it
@@ -298,12 +318,16 @@
   }
 
   const code = window.mnkCode;  // the promise of the compiled module (mnk-code.js)
-  code.catch(function(error) {
-    cannotStart(error instanceof WebAssembly.CompileError ?
-      'браузер не дал скомпилировать её код (WebAssembly); политика безопасности сайта ' +
+  // The code that cannot be compiled or run: a policy that forbids
+  // WebAssembly is named as the cause.
+  function codeFailed(error) {
+    const refused = /Content.Security|unsafe-eval/i.test(String(error && error.message));
+    cannotStart(refused ?
+      'браузер не дал скомпилировать её код (WebAssembly): политика безопасности сайта ' +
         '(Content-Security-Policy) должна разрешать script-src \'wasm-unsafe-eval\'' :
-      'её код не распаковался', error);
-  });
+      'её код (WebAssembly) не скомпилировался', error);
+  }
+  code.catch(codeFailed);
 
   let current = null;
 
@@ -386,8 +410,7 @@
       arguments: ['--table', TablePath],
       instantiateWasm(imports, receive) {
         code.then(function(compiled) { return WebAssembly.instantiate(compiled, imports); })
-            .then(function(instance) { receive(instance); },
-                function(error) { cannotStart('не создался экземпляр её кода', error); });
+            .then(function(instance) { receive(instance); }, codeFailed);
         return {};
       },
       print() {},
