@@ -59,7 +59,7 @@ function runNative(testCase) {
 }
 
 // A message names the data file by its path, which differs between the two.
-const maskedMessages = (text) => masked(text).replace(/\/\S*данные\.txt/g, 'DATA');
+const maskedMessages = (text) => masked(text).replace(/\S*данные\.txt/g, 'DATA');
 
 // What the page's button downloads, or null while it is disabled.
 async function downloaded(page, selector) {
