@@ -23,4 +23,4 @@ cmake --build --preset wasm -j "$(nproc)"
 
 export MNK_BINARY=$PWD/build/default/mnk
 (cd tests/web && python3 -m unittest -v test_node_batch)
-MNK_PAGE_SCREENSHOT=$PWD/build/wasm/page.png node --test tests/web/
+MNK_PAGE_SCREENSHOTS=$PWD/build/wasm node --test tests/web/

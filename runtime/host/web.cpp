@@ -7,7 +7,10 @@
 // the program's stack waits.
 #include <emscripten.h>
 
+#include <string>
+
 #include "runtime/base/run_flags.h"
+#include "runtime/terminal/console.h"
 #include "runtime/terminal/host.h"
 #include "runtime/terminal/terminal_sequences.h"
 
@@ -23,12 +26,18 @@ EM_JS(int, PageOpen, (volatile void* interruptFlag),
       { return Module.mnkHost.open(function() { HEAP32[interruptFlag >> 2] = 1; }); });
 EM_JS(void, PageWrite, (const char* bytes, size_t count),
       { Module.mnkHost.write(HEAPU8.slice(bytes, bytes + count)); });
+// Standard error is no part of the screen: its lines go to the page's list
+// of messages.
+EM_JS(void, PageWriteError, (const char* bytes, size_t count),
+      { Module.mnkHost.writeError(HEAPU8.slice(bytes, bytes + count)); });
 EM_JS(int, PageTakeKeys, (uint8_t * buffer, size_t capacity),
       { return Module.mnkHost.take(HEAPU8.subarray(buffer, buffer + capacity)); });
 EM_JS(void, PageDiscardKeys, (), { Module.mnkHost.discard(); });
 // Resolves once keys or an interrupt are there (1), or after timeoutMs (0).
-EM_ASYNC_JS(int, PageWaitForKeys, (int timeoutMs),
-            { return await Module.mnkHost.waitForKeys(timeoutMs); });
+// The question waited at (UTF-8, empty at the final wait) lets the page say
+// what the run waits for.
+EM_ASYNC_JS(int, PageWaitForKeys, (int timeoutMs, const char* question),
+            { return await Module.mnkHost.waitForKeys(timeoutMs, UTF8ToString(question)); });
 // Lets the page run its own tasks (drawing, keys) for a moment.
 EM_ASYNC_JS(void, PagePause, (), { await Module.mnkHost.pause(); });
 // The run is over: the page is told its status, and the module's stack
@@ -103,7 +112,7 @@ long Read(uint8_t* buffer, size_t capacity, int timeoutMs) {
     if (breakPending) return HostBreak;
     int n = PageTakeKeys(buffer, capacity);
     if (n > 0) return n;
-    bool woken = PageWaitForKeys(timeoutMs) != 0;
+    bool woken = PageWaitForKeys(timeoutMs, ConsoleQuestionShown().c_str()) != 0;
     sliceStart = emscripten_get_now();
     if (!woken) return PageTakeKeys(buffer, capacity);  // 0: the time ran out
   }
@@ -119,11 +128,13 @@ void Restore() {
   Flush();
 }
 
-// Both streams are the page's terminal, as when the program runs in one.
-void WriteStandardStream(const char* bytes, size_t count) {
+// Standard output is the page's terminal, as when the program runs in one.
+void WriteStandardOutput(const char* bytes, size_t count) {
   Flush();
   PageWrite(bytes, count);
 }
+
+void WriteStandardError(const char* bytes, size_t count) { PageWriteError(bytes, count); }
 
 void Exit(int status) {
   Flush();
@@ -135,8 +146,8 @@ void Exit(int status) {
 const Host WebHost = {
     Start,
     WriteAtEnd,
-    WriteStandardStream,
-    WriteStandardStream,
+    WriteStandardOutput,
+    WriteStandardError,
     Exit,
     Open,
     Space,

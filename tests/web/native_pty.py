@@ -2,15 +2,18 @@
 
 Reads one JSON case on standard input: {"data": base64 of the data file,
 "chunks": [base64 of keys, ...], "pauseMs": the pause between chunks,
-"interruptAfterMs": a SIGINT that long after the last chunk (optional)}.
-Writes {"status", "screen", "stdout"} (base64) on standard output: what the
-program wrote to its terminal and to standard output. The keys are typed
+"interruptAfterMs": a SIGINT that long after the last chunk (optional),
+"table": true for a run with `--table FILE` (optional)}.
+Writes {"status", "screen", "stdout", "stderr", "table"} (base64; table null
+when the run left no file) on standard output: what the program wrote to its
+terminal, to standard output and to standard error, and the table file. The keys are typed
 once the first question is on the terminal, a chunk at a time."""
 import base64
 import fcntl
 import json
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -54,14 +57,18 @@ def main():
     winsize = b"\x19\x00\x50\x00\x00\x00\x00\x00"  # 25 rows, 80 columns
     fcntl.ioctl(slave, termios.TIOCSWINSZ, winsize)
     out_r, out_w = os.pipe()
+    err_r, err_w = os.pipe()
+    table = os.path.join(drive, "table.tsv")
+    arguments = ["--table", table] if case.get("table") else []
     env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive,
            "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     process = subprocess.Popen(
-        [os.path.abspath(mnk.BINARY)], stdin=slave, stdout=out_w, stderr=out_w, env=env,
+        [os.path.abspath(mnk.BINARY)] + arguments, stdin=slave, stdout=out_w, stderr=err_w, env=env,
         cwd=drive, close_fds=True,
         preexec_fn=lambda: (os.setsid(), fcntl.ioctl(0, termios.TIOCSCTTY, 0)))
     os.close(out_w)
-    got = {master: bytearray(), out_r: bytearray()}
+    os.close(err_w)
+    got = {master: bytearray(), out_r: bytearray(), err_r: bytearray()}
     deadline = time.monotonic() + 10
     while termios.tcgetattr(master)[3] & termios.ICANON and process.poll() is None:
         if time.monotonic() > deadline:
@@ -70,25 +77,33 @@ def main():
     # The keys come once the first question is on the screen, as on the page.
     question = "Количество переменных :".encode()
     while question not in got[master] and process.poll() is None and time.monotonic() < deadline:
-        pump([master, out_r], got, 0.01)
+        pump([master, out_r, err_r], got, 0.01)
     pause = case.get("pauseMs", 150) / 1000
     for chunk in case["chunks"]:
         os.write(master, base64.b64decode(chunk))
-        pump([master, out_r], got, pause)
+        pump([master, out_r, err_r], got, pause)
     if "interruptAfterMs" in case:
-        pump([master, out_r], got, case["interruptAfterMs"] / 1000)
+        pump([master, out_r, err_r], got, case["interruptAfterMs"] / 1000)
         process.send_signal(signal.SIGINT)
     while process.poll() is None and time.monotonic() < deadline + 20:
-        pump([master, out_r], got, 0.05)
+        pump([master, out_r, err_r], got, 0.05)
     if process.poll() is None:
         process.kill()
     status = process.wait()
-    pump([master, out_r], got, 0.05)
+    pump([master, out_r, err_r], got, 0.05)
     os.close(master)
     os.close(slave)
     os.close(out_r)
+    os.close(err_r)
+    table_bytes = None
+    if os.path.exists(table):
+        with open(table, "rb") as f:
+            table_bytes = base64.b64encode(f.read()).decode()
+    shutil.rmtree(drive)
     json.dump({"status": status, "screen": base64.b64encode(bytes(got[master])).decode(),
-               "stdout": base64.b64encode(bytes(got[out_r])).decode()}, sys.stdout)
+               "stdout": base64.b64encode(bytes(got[out_r])).decode(),
+               "stderr": base64.b64encode(bytes(got[err_r])).decode(),
+               "table": table_bytes}, sys.stdout)
 
 
 if __name__ == "__main__":

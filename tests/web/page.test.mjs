@@ -46,13 +46,26 @@ function runNative(testCase) {
     chunks: testCase.chunks.map((c) => chunkBytes(c).toString('base64')),
     pauseMs: testCase.pauseMs || 150,
     ...(testCase.interruptAfterMs !== undefined ? {interruptAfterMs: testCase.interruptAfterMs} : {}),
+    table: Boolean(testCase.table),
   });
   const out = execFileSync('python3', [path.join(here, 'native_pty.py')],
       {input, env: {...process.env, MNK_BINARY: native}, maxBuffer: 1 << 26});
   const result = JSON.parse(out);
   const bytes = Buffer.concat([Buffer.from(result.screen, 'base64'),
     Buffer.from(result.stdout, 'base64')]);
-  return {status: result.status, bytes: bytes.toString('latin1')};
+  return {status: result.status, bytes: bytes.toString('latin1'),
+    stderr: Buffer.from(result.stderr, 'base64').toString('utf8'),
+    table: result.table === null ? null : Buffer.from(result.table, 'base64')};
+}
+
+// A message names the data file by its path, which differs between the two.
+const maskedMessages = (text) => masked(text).replace(/\S*данные\.txt/g, 'DATA');
+
+// What the page's button downloads, or null while it is disabled.
+async function downloaded(page, selector) {
+  if (await page.locator(selector).isDisabled()) return null;
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+  return fs.readFileSync(await download.path());
 }
 
 let browser;
@@ -62,8 +75,8 @@ before(async () => {
 });
 after(async () => { await browser.close(); });
 
-async function openPage(url = pageUrl) {
-  const page = await browser.newPage();
+async function openPage(url = pageUrl, options = {}) {
+  const page = await browser.newPage(options);
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url);
@@ -111,8 +124,11 @@ async function pageRun(page, testCase) {
       text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
     }
     await new Promise((resolve) => window.mnkTerminal.write('', resolve));
+    const status = document.getElementById('status');
     return {status: window.mnkStatus, bytes: text, screen: screenOf(window.mnkTerminal),
-      statusLine: document.getElementById('status').textContent};
+      statusLine: status.textContent, statusEnglish: status.dataset.en,
+      messages: document.getElementById('messages').textContent,
+      dataSource: document.getElementById('data-source').textContent};
     function screenOf(term) {
       const buffer = term.buffer.active;
       const lines = [];
@@ -122,22 +138,31 @@ async function pageRun(page, testCase) {
   });
 }
 
-// The native bytes on a terminal widget of the page's kind: its final screen.
+// The native bytes on a terminal widget of the page's kind: its final
+// screen, and every line of it and its scrollback.
 async function screenOfBytes(page, latin1) {
   return page.evaluate(async (text) => {
     const bytes = Uint8Array.from(text, (c) => c.charCodeAt(0));
     const holder = document.createElement('div');
     document.body.appendChild(holder);
-    const term = new Terminal({cols: 80, rows: 25, scrollback: 1000});
+    const term = new Terminal({cols: 80, rows: 25, scrollback: window.mnkTerminal.options.scrollback});
     term.open(holder);
     await new Promise((resolve) => term.write(bytes, resolve));
     const buffer = term.buffer.active;
     const lines = [];
-    for (let i = 0; i < term.rows; i++) lines.push(buffer.getLine(buffer.baseY + i).translateToString(true));
+    for (let i = 0; i < buffer.length; i++) lines.push(buffer.getLine(i).translateToString(true));
     term.dispose();
     holder.remove();
-    return lines;
+    return {screen: lines.slice(buffer.baseY, buffer.baseY + term.rows), all: lines};
   }, latin1);
+}
+
+// The screen's text as the page's download gives it: the lines, without
+// the blank ones at the end, each ending in LF.
+function screenTextOf(lines) {
+  const kept = [...lines];
+  while (kept.length > 0 && kept[kept.length - 1] === '') kept.pop();
+  return kept.join('\n') + '\n';
 }
 
 const largest = ['3 1{Enter}', '0 32766{Enter}1{Enter}'];
@@ -153,8 +178,8 @@ const cases = [
   {name: 'Ctrl-A', data: typical, chunks: ['3 1{Enter}1 2{Enter}55{Control+A}1{Enter}', '{Enter}']},
   {name: 'Ctrl-D', data: typical, chunks: ['3 1{Enter}1 2{Enter}{Control+D}{Enter}', '{Enter}']},
   {name: 'Ctrl-F', data: typical, chunks: ['3 1{Enter}1 2{Enter}{Control+F}{Enter}', '{Enter}']},
-  {name: 'cursor and function keys, Tab, Ctrl-P', data: typical,
-    chunks: ['3 1{Enter}1 2{Enter}1{ArrowLeft}{F1}{Tab}{Control+P}{Enter}', '{Enter}']},
+  {name: 'cursor and function keys, Ctrl-P', data: typical,
+    chunks: ['3 1{Enter}1 2{Enter}1{ArrowLeft}{F1}{Control+P}{Enter}', '{Enter}']},
   {name: '126 characters', data: typical, chunks: ['1'.repeat(130) + '{Enter}']},
   {name: 'Ctrl-C first', chunks: ['{Control+C}']},
   {name: 'Ctrl-C early', chunks: ['5', '{Control+C}']},
@@ -165,22 +190,46 @@ const cases = [
   {name: '205', data: Buffer.from('0 0\r\n1 1\r\n'), chunks: ['2 1{Enter}1e38 1e39{Enter}1e38{Enter}']},
   {name: '207', data: typical, chunks: ['3 1{Enter}0 1e30{Enter}1e-30{Enter}']},
   {name: 'a 2,001-row table', data: typical, chunks: ['3 1{Enter}0 2000{Enter}1{Enter}', '{Enter}']},
+  {name: 'fewer points than asked', data: typical, chunks: ['5 1{Enter}0 2{Enter}1{Enter}', '{Enter}']},
+  {name: 'a byte-order mark', data: Buffer.from('\xef\xbb\xbf0 1\r\n1 3\r\n', 'latin1'), file: true,
+    chunks: ['2 1{Enter}']},
   {name: 'the largest table', data: typical, chunks: [...largest, '{Enter}'], pauseMs: 1500},
   {name: 'a data file loaded through the chooser', file: true,
     data: Buffer.from('0 1.5 \x8f\xe0\xa8\xac\xa5\xe0\r\n1 3.5\r\n2 5.5\r\n'),
     chunks: ['3 1{Enter}0 2{Enter}1{Enter}', '{Enter}']},
 ];
 
+// The status line's words for each end status the cases reach.
+const StatusWords = {
+  0: 'Готово', 106: 'Ошибка 106: не число', 200: 'Ошибка 200: деление на ноль',
+  201: 'Ошибка 201: больше 9 точек или степень выше 8', 205: 'Ошибка 205: слишком большое значение',
+  207: 'Ошибка 207: недопустимая операция', 255: 'Прервано (Ctrl+C)',
+};
+
+// Each case against the native program twice: without options (the
+// screen, the status) and with --table FILE (the same screen; the table
+// file the page offers and the lines of standard error it shows).
 for (const testCase of cases) {
   test(testCase.name, async () => {
     const {page, errors} = await openPage();
     try {
       const got = await pageRun(page, testCase);
       const want = runNative(testCase);
+      const withTable = runNative({...testCase, table: true});
       assert.equal(got.status, want.status);
       assert.equal(masked(got.bytes), masked(want.bytes));
-      assert.deepEqual(got.screen.map(masked), (await screenOfBytes(page, want.bytes)).map(masked));
-      assert.match(got.statusLine, new RegExp(`^exit status ${want.status} \\(`));
+      assert.equal(masked(withTable.bytes), masked(want.bytes), 'native --table keeps the screen');
+      assert.equal(withTable.status, want.status);
+      const drawn = await screenOfBytes(page, want.bytes);
+      assert.deepEqual(got.screen.map(masked), drawn.screen.map(masked));
+      assert.equal(masked((await downloaded(page, '#download-screen')).toString('utf8')),
+          masked(screenTextOf(drawn.all)));
+      const table = await downloaded(page, '#download-table');
+      assert.equal(table === null ? null : masked(table.toString('latin1')),
+          withTable.table === null ? null : masked(withTable.table.toString('latin1')));
+      assert.equal(maskedMessages(got.messages), maskedMessages(withTable.stderr));
+      assert.equal(got.statusLine, StatusWords[want.status]);
+      assert.match(got.statusEnglish, new RegExp(`^exit status ${want.status} \\(`));
       assert.deepEqual(errors, []);
     } finally {
       await page.close();
@@ -227,50 +276,252 @@ test('a new run while one waits at a question', async () => {
   }
 });
 
-// From a plain static server, without any special header, as from file://.
-test('the sample from a static server', async () => {
-  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css'};
+// The page's folder from a static server of the test's own, every response
+// with `headers`; `requests` lists the paths asked for and their statuses.
+async function serve(headers = {}) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml'};
+  const requests = [];
   const server = http.createServer((request, response) => {
-    const file = path.join(pageDir, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    if (!file.startsWith(pageDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(pageDir, name);
+    const found = file.startsWith(pageDir) && fs.existsSync(file) && !fs.statSync(file).isDirectory();
+    requests.push(`${found ? 200 : 404} ${name}`);
+    if (!found) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream', ...headers});
     response.end(fs.readFileSync(file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const {page, errors} = await openPage(`http://127.0.0.1:${server.address().port}/index.html`);
+  return {url: `http://127.0.0.1:${server.address().port}/index.html`, requests,
+    close: () => new Promise((resolve) => server.close(resolve))};
+}
+
+const sampleChunks = ['5{Enter}', '2{Enter}', '0 4{Enter}', '0.5{Enter}', '{Enter}'];
+
+// The policy the README gives, and the same without 'wasm-unsafe-eval'.
+const StrictPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
+
+// From a plain static server as from file://, and under the strict policy:
+// nothing refused, nothing missing (the icon too), the same run.
+for (const headers of [{}, {'Content-Security-Policy': StrictPolicy}]) {
+  const name = headers['Content-Security-Policy'] ? 'under the strict policy' : 'from a static server';
+  test(`the sample ${name}`, async () => {
+    const server = await serve(headers);
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await page.addInitScript(() => {
+      window.mnkRefused = [];
+      document.addEventListener('securitypolicyviolation',
+          (e) => window.mnkRefused.push(`${e.violatedDirective} ${e.blockedURI}`));
+    });
+    try {
+      await page.goto(server.url);
+      await waitForQuestion(page);
+      const got = await pageRun(page, {chunks: sampleChunks});
+      const want = runNative({chunks: sampleChunks});
+      assert.equal(got.status, 0);
+      assert.equal(got.bytes, want.bytes);
+      assert.deepEqual(await page.evaluate(() => window.mnkRefused), []);
+      assert.deepEqual(errors, []);
+      assert.deepEqual(server.requests.filter((r) => !r.startsWith('200')), []);
+      assert.ok(server.requests.includes('200 /favicon.svg'), server.requests.join(', '));
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+}
+
+// A policy that forbids compiling WebAssembly: the page says in words that
+// the program cannot start, and why.
+test('a policy without wasm-unsafe-eval', async () => {
+  const server = await serve({'Content-Security-Policy': "default-src 'self'"});
+  const page = await browser.newPage();
   try {
-    const chunks = ['5{Enter}', '2{Enter}', '0 4{Enter}', '0.5{Enter}', '{Enter}'];
-    const got = await pageRun(page, {chunks});
-    const want = runNative({chunks});
-    assert.equal(got.status, 0);
-    assert.equal(got.bytes, want.bytes);
-    assert.deepEqual(errors, []);
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.mnkStartFailure !== undefined);
+    const status = await page.textContent('#status');
+    assert.match(status, /^Программа не может запуститься: .*wasm-unsafe-eval/);
   } finally {
     await page.close();
-    server.close();
+    await server.close();
   }
 });
 
-// The screenshot in the README: the sample dialogue on the page.
-test('the page, for the README', async () => {
+// The accessibility tree (chromium's own) holds the dialogue: questions,
+// answers, coefficients, the table, the final wait and the end, and every
+// label is Russian.
+test('the dialogue in the accessibility tree', async () => {
   const {page} = await openPage();
   try {
-    await page.setViewportSize({width: 1240, height: 560});
-    for (const chunk of ['5{Enter}', '2{Enter}', '0 4{Enter}', '0.5{Enter}']) await typeChunk(page, chunk);
-    await page.waitForFunction(() => {
-      const buffer = window.mnkTerminal.buffer.active;
-      for (let i = 0; i < buffer.length; i++) {
-        if (buffer.getLine(i).translateToString(true).endsWith('32.8543')) return true;
+    const names = async () => {
+      const cdp = await page.context().newCDPSession(page);
+      const {nodes} = await cdp.send('Accessibility.getFullAXTree');
+      await cdp.detach();
+      return nodes.filter((n) => !n.ignored).map((n) => n.name?.value || '').join('\n');
+    };
+    // The widget brings its rows there at most once a second.
+    const namesWith = async (text) => {
+      let all = '';
+      for (let i = 0; i < 30 && !all.includes(text); i++) {
+        await page.waitForTimeout(100);
+        all = await names();
       }
-      return false;
-    });
-    await page.waitForTimeout(300);
-    const out = process.env.MNK_PAGE_SCREENSHOT;
-    if (out) await page.screenshot({path: out});
+      return all;
+    };
+    for (const chunk of sampleChunks.slice(0, 4)) await typeChunk(page, chunk);
+    await page.waitForFunction(() => window.mnkTimes.waits.length >= 5);
+    const waiting = await namesWith('32.8543');
+    for (const text of ['МНК', 'Количество переменных :5', 'Степень полинома (1<=m<=4):2',
+      'Коэффициенты полинома 2 степени:', '1.0143    0.1314    1.9571', 'Границы Х:', 'Шаг Х:',
+      '0.0000    1.0143', '4.0000   32.8543', 'Программа ждёт Enter, чтобы закончить']) {
+      assert.ok(waiting.includes(text), `${text} in:\n${waiting}`);
+    }
+    assert.ok(!/Terminal input/.test(waiting), 'the input is labelled in Russian');
+    await typeChunk(page, '{Enter}');
+    await page.waitForFunction(() => window.mnkStatus !== null);
+    assert.ok((await namesWith('Готово')).includes('Готово'));
   } finally {
     await page.close();
+  }
+});
+
+// Tab leaves the terminal and Shift+Tab comes back, as on any page; the
+// program never sees them, and the run is that of the same keys without.
+test('Tab out of the terminal and back', async () => {
+  const {page} = await openPage();
+  try {
+    const inTerminal = () => page.evaluate(() => document.activeElement === window.mnkTerminal.textarea);
+    await typeChunk(page, '5{Enter}');
+    assert.ok(await inTerminal());
+    await page.keyboard.press('Tab');
+    assert.ok(!(await inTerminal()), 'Tab moved the focus on');
+    await page.keyboard.press('Shift+Tab');
+    assert.ok(await inTerminal(), 'Shift+Tab came back');
+    const got = await pageRun(page, {chunks: sampleChunks.slice(1)});
+    assert.equal(got.bytes, runNative({chunks: sampleChunks}).bytes);
+  } finally {
+    await page.close();
+  }
+});
+
+// Ctrl+C with a selection copies it and the run goes on; without one it is
+// Ctrl-Break. Ctrl+V types the clipboard's text into the dialogue.
+test('copy and paste', async () => {
+  const server = await serve();
+  const context = await browser.newContext({permissions: ['clipboard-read', 'clipboard-write']});
+  const page = await context.newPage();
+  try {
+    await page.goto(server.url);
+    await waitForQuestion(page);
+    await page.evaluate(() => navigator.clipboard.writeText('5 2\n0 4\n'));
+    await page.keyboard.press('Control+V');
+    await page.waitForFunction(() => window.mnkTimes.waits.length >= 2);  // at "Шаг Х:"
+    await page.evaluate(() => window.mnkTerminal.selectAll());
+    await page.keyboard.press('Control+C');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.ok(copied.includes('Количество переменных :5 2\nСтепень полинома (1<=m<=4):Коэффициенты'), copied);
+    assert.equal(await page.evaluate(() => window.mnkStatus), null, 'copying is no Ctrl-Break');
+    await page.evaluate(() => window.mnkTerminal.clearSelection());
+    const got = await pageRun(page, {chunks: ['0.5{Enter}', '{Enter}']});
+    assert.equal(got.bytes, runNative({chunks: ['5 2{Enter}0 4{Enter}', '0.5{Enter}', '{Enter}']}).bytes);
+    await page.click('#run');
+    await waitForQuestion(page);
+    await page.keyboard.press('Control+C');
+    await page.waitForFunction(() => window.mnkStatus !== null);
+    assert.equal(await page.evaluate(() => window.mnkStatus), 255);
+  } finally {
+    await context.close();
+    await server.close();
+  }
+});
+
+// A phone's viewport: the page does not scroll sideways, the screen scrolls
+// in its own box at a readable size, and every control is in reach.
+test('a phone\'s viewport', async () => {
+  const {page} = await openPage(pageUrl, {viewport: {width: 375, height: 667}});
+  try {
+    const layout = await page.evaluate(() => {
+      const scroller = document.getElementById('screen-scroller');
+      const controls = ['#data-file', '#data-file-open', '#run', '#download-table', '#download-screen'];
+      return {
+        viewport: document.querySelector('meta[name="viewport"]')?.content,
+        pageWidth: document.documentElement.scrollWidth,
+        scrolls: scroller.scrollWidth > scroller.clientWidth && getComputedStyle(scroller).overflowX === 'auto',
+        fontSize: window.mnkTerminal.options.fontSize,
+        outside: controls.filter((c) => {
+          const box = document.querySelector(c).getBoundingClientRect();
+          return box.left < 0 || box.right > window.innerWidth || box.width === 0;
+        }),
+      };
+    });
+    assert.match(layout.viewport, /width=device-width/);
+    assert.ok(layout.pageWidth <= 375, `the page is ${layout.pageWidth} px wide`);
+    assert.ok(layout.scrolls, 'the screen scrolls in its own box');
+    assert.ok(layout.fontSize >= 12);
+    assert.deepEqual(layout.outside, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// What a run reads is said: a loaded file as its bytes (a byte-order mark
+// named), then, after an edit, the panel's text, the chooser emptied.
+test('the data a run reads', async () => {
+  const {page} = await openPage();
+  try {
+    await page.setInputFiles('#data-file-open',
+        {name: 'bom.txt', mimeType: 'text/plain', buffer: Buffer.from('\xef\xbb\xbf0 1\r\n1 3\r\n', 'latin1')});
+    await page.waitForFunction(() => document.getElementById('data-file').value.startsWith('\ufeff0 1'));
+    await page.click('#run');
+    await waitForQuestion(page);
+    const loaded = await page.textContent('#data-source');
+    assert.match(loaded, /^Запуск 2 читает файл «bom\.txt» как загружен, байт в байт \(13 байт\); .*метки порядка байтов \(EF BB BF\)/);
+    await page.fill('#data-file', '0 1\n1 3\n');
+    assert.equal(await page.inputValue('#data-file-open'), '');
+    assert.match(await page.textContent('#data-source'), /Следующий запуск прочтёт текст панели в UTF-8 \(8 байт\)\.$/);
+    await page.click('#run');
+    await waitForQuestion(page);
+    assert.equal(await page.textContent('#data-source'), 'Запуск 3 читает текст панели в UTF-8 (8 байт).');
+  } finally {
+    await page.close();
+  }
+});
+
+// The panel's text is kept across a reload.
+test('the panel kept across a reload', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  try {
+    await page.goto(pageUrl);
+    await waitForQuestion(page);
+    await page.fill('#data-file', '0 7\n1 8\n');
+    await page.waitForFunction(() => localStorage.getItem('mnk.data-file') === '0 7\n1 8\n');
+    await page.reload();
+    await waitForQuestion(page);
+    assert.equal(await page.inputValue('#data-file'), '0 7\n1 8\n');
+  } finally {
+    await context.close();
+  }
+});
+
+// The pictures in docs/: the sample dialogue at three window sizes, made
+// when MNK_PAGE_SCREENSHOTS names a folder.
+test('the page at three sizes, for the README', async () => {
+  for (const [width, height] of [[1280, 800], [800, 600], [375, 667]]) {
+    const {page} = await openPage(pageUrl, {viewport: {width, height}});
+    try {
+      for (const chunk of sampleChunks.slice(0, 4)) await typeChunk(page, chunk);
+      await page.waitForFunction(() => window.mnkTimes.waits.length >= 5);
+      await page.waitForTimeout(300);
+      const out = process.env.MNK_PAGE_SCREENSHOTS;
+      if (out) await page.screenshot({path: path.join(out, `page-${width}.png`)});
+    } finally {
+      await page.close();
+    }
   }
 });
