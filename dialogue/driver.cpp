@@ -77,7 +77,7 @@ void AskCountAndDegree() {
 // The normal matrix as built, for the table file's statistics: its rows
 // and columns 0..degree.
 void KeepBuiltSystem() {
-  if (!ExportFileOpen()) return;
+  if (!ExportFileOpen(TableFile())) return;
   for (int r = 0; r <= degree; r++)
     for (int c = 0; c <= degree; c++) builtSystem.element[r][c] = normalSystem.element[r][c];
 }
@@ -124,13 +124,13 @@ struct KeptText {
 KeptText keptX;
 
 void PutXField(Real48 x) {
-  if (!ExportFileOpen()) return PutReal(x, ColumnWidth, ColumnDecimals);
+  if (!ExportFileOpen(TableFile())) return PutReal(x, ColumnWidth, ColumnDecimals);
   keptX.length = FormatReal48(x, ColumnDecimals, keptX.text);
   PutField(keptX.text, keptX.length, ColumnWidth);
 }
 
 void PutPField(Real48 p) {
-  if (!ExportFileOpen()) return PutReal(p, ColumnWidth, ColumnDecimals);
+  if (!ExportFileOpen(TableFile())) return PutReal(p, ColumnWidth, ColumnDecimals);
   char text[FormatRealMax];
   size_t length = FormatReal48(p, ColumnDecimals, text);
   PutField(text, length, ColumnWidth);
@@ -170,7 +170,7 @@ char* MakeField(Real48 value, bool keepText, char* text, uint8_t& length, char* 
 // other, they are made faster in one loop than one at a time between the
 // hand-overs to the screen. Making a text changes nothing else.
 void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
-  bool keepTexts = ExportFileOpen();
+  bool keepTexts = ExportFileOpen(TableFile());
   for (int i = 0; i < count; i++) {
     RowTexts& row = rows[i];
     char* end = MakeField(block.x[i], keepTexts, row.x, row.xLength, row.line);
@@ -185,7 +185,7 @@ void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
 void WriteBlock(const TableBlock& block, int count) {
   static RowTexts rows[TableBlockRows];
   FormatBlock(block, count, rows);
-  bool exporting = ExportFileOpen();
+  bool exporting = ExportFileOpen(TableFile());
   for (int i = 0; i < count; i++) {
     const RowTexts& row = rows[i];
     if (exporting) ExportRow(row.x, row.xLength, row.p, row.pLength);
@@ -210,7 +210,7 @@ void WriteTable() {
 }
 
 void WaitForEnter() {
-  FlushExportFileBeforeWait();  // the whole table is in its file while the run waits
+  FlushExportFileBeforeWait(TableFile());  // the whole table is in its file while the run waits
   SetConsoleQuestion({});
   DiscardPendingInput(ConsoleInput);
   SkipToLineEnd(ConsoleInput);
@@ -267,13 +267,13 @@ void TellHelp(int status) {
 }
 
 [[noreturn]] void EndWithOptions(int status) {
-  if (status == 0 || EndCause()) FinishExportFile(EndCause());
+  if (status == 0 || EndCause()) FinishExportFile(TableFile(), EndCause());
   FinishConsole();
-  if (ExportFileError() != 0) {
-    TableFileFailed("write", ExportFileError());
+  if (ExportFileError(TableFile()) != 0) {
+    TableFileFailed("write", ExportFileError(TableFile()));
     if (status == 0) status = 1;
   }
-  if (TellExportRenameFailure() && status == 0) status = 1;
+  if (TellExportRenameFailure(TableFile()) && status == 0) status = 1;
   TellShortDataFile();
   TellHelp(status);
   HostExit(StatusAfterStandardOutput(status));
@@ -289,8 +289,8 @@ void OpenTableFile(const char* path) {
   }
   int error = OpenTableExport(path);
   if (error == 0) {
-    SetExportRenameNote("mnk: " + TableFileNote("replace") + " (the table is in '" +
-                        ShownName(ExportFileKeptPath()) + "'): ");
+    SetExportRenameNote(TableFile(), "mnk: " + TableFileNote("replace") + " (the table is in '" +
+                                         ShownName(ExportFileKeptPath(TableFile())) + "'): ");
     return;
   }
   TableFileFailed("create", error);
@@ -301,7 +301,7 @@ void OpenTableFile(const char* path) {
 // table file may be standard output itself (/dev/stdout), and the line
 // lands after them, just before the end line.
 void WriteAfterTableRows(const char* bytes, size_t count) {
-  FlushExportFileAtEnd();
+  FlushExportFileAtEnd(TableFile());
   DefaultEndHooks().writeStandardOutput(bytes, count);
 }
 

@@ -20,7 +20,7 @@ namespace {
 int wakePipe[2] = {-1, -1};
 SignalTerminal terminal = {nullptr, nullptr};
 OutputBlock* queueBlock = nullptr;  // the terminal's queue, drained by release
-OutputBlock* endBlocks[2] = {};     // the table file, standard output
+OutputBlock* endBlocks[3] = {};     // the table file, the plot file, standard output
 int endBlockCount = 0;
 
 volatile sig_atomic_t breakRequested = 0;  // the break request's signal, noted

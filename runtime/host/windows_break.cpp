@@ -25,7 +25,7 @@ HANDLE wakeEvent = nullptr;
 HANDLE mainThread = nullptr;
 SignalTerminal terminal = {nullptr, nullptr};
 OutputBlock* queueBlock = nullptr;
-OutputBlock* endBlocks[2] = {};
+OutputBlock* endBlocks[3] = {};
 int endBlockCount = 0;
 
 const char* volatile breakRequested = nullptr;  // its cause, noted
