@@ -268,15 +268,17 @@ void PutLine(const char* kind, double x1, double y1, double x2, double y2) {
   EndLine();
 }
 
-// A text element; anchor "start", "middle" or "end"; rotated a quarter
-// turn counter-clockwise for a vertical axis's name.
+// A text element; anchor "start", "middle" or "end"; its baseline shifted
+// by dy from y (a tick's text is at its tick's y, centred on it); rotated
+// a quarter turn counter-clockwise for a vertical axis's name.
 void PutLabel(const char* kind, double x, double y, const char* anchor, const char* text,
-              bool upright = true) {
+              bool upright = true, double dy = 0) {
   Put("<text class=\"");
   Put(kind);
   Put("\"");
   PutAttribute("x", x);
   PutAttribute("y", y);
+  if (dy != 0) PutAttribute("dy", dy);
   Put(" text-anchor=\"");
   Put(anchor);
   Put("\"");
@@ -322,7 +324,7 @@ void PutYTicks(const Axis& axis, const Layout& page, double top, double height, 
     PutLine("grid", page.left, y, page.left + page.width, y);
     char text[64];
     text[TickText(axis, n, text)] = '\0';
-    PutLabel(kind, page.left - 5, y + 4, "end", text);
+    PutLabel(kind, page.left - 5, y, "end", text, true, 4);
   }
 }
 
