@@ -4,8 +4,11 @@ table, ticks of 1, 2 or 5 times a power of ten, the texts escaped; the
 picture at every way out of a run, and of ranges a picture can hardly
 show. The sample's picture is docs/plot.svg, byte for byte."""
 import os
-import re
+import shutil
 import signal
+import subprocess
+import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 from decimal import Decimal
@@ -134,6 +137,8 @@ class PlotFileTest(unittest.TestCase):
          ("y-tick", "1e-35", "5e-35"), None),
         ("values far from 0, close together", b"1000000 1\n1000000.5 2\n1000001 3\n",
          b"3\n1\n1000000 1000001\n0.25\n\n", 241, ("x-tick", "1000000", "1000001"), None),
+        ("a residual beyond the stored range", b"0 -1.6e38\n1 1.6e38\n2 -1.6e38\n", TYPICAL_KEYS,
+         241, ("y-tick", "-2e+38", "2e+38"), "residuals beyond the stored range: 1"),
     ]
 
     def test_odd_ranges_give_a_clear_picture(self):
@@ -193,6 +198,38 @@ class PlotFileTest(unittest.TestCase):
                 self.assertEqual(self.stopped(svg), "stopped after 3 rows: " + shown)
                 self.assertEqual(len(vertices(svg)), 241)
                 self.assertEqual(sorted(os.listdir(drive)), ["p.svg", mnk.DATA_NAME])
+
+    def test_the_largest_table_drawn_by_a_signal_s_end(self):
+        """SIGTERM at the final wait: the handler draws 32767 rows, many
+        blocks' worth, within the end's wait."""
+        directory = tempfile.mkdtemp(prefix="mnk-plot-")
+        try:
+            with open(os.path.join(directory, mnk.DATA_NAME), "wb") as f:
+                f.write(TYPICAL)
+            with open(os.path.join(directory, "out"), "wb") as out:
+                p = subprocess.Popen(
+                    [os.path.abspath(mnk.BINARY), "--batch", "--plot", "p.svg"],
+                    stdin=subprocess.PIPE, stdout=out, cwd=directory, start_new_session=True,
+                    env={"LC_ALL": "C.UTF-8", "MNK_DRIVE_C": directory})
+                p.stdin.write(b"3\n1\n0 32766\n1\n")
+                p.stdin.flush()
+                deadline = time.monotonic() + 20
+                while time.monotonic() < deadline:
+                    with open(os.path.join(directory, "out"), "rb") as f:
+                        if b"32766.0000" in f.read():
+                            break
+                    time.sleep(0.05)
+                p.send_signal(signal.SIGTERM)
+                self.assertEqual(p.wait(timeout=20), 255)
+                p.stdin.close()
+            with open(os.path.join(directory, "p.svg"), "rb") as f:
+                svg = f.read()
+            self.assertEqual(self.stopped(svg), "stopped after 32767 rows: SIGTERM")
+            fit = vertices(svg)
+            self.assertEqual(len(fit), 32767)
+            self.assertEqual(sorted(os.listdir(directory)), ["out", "p.svg", mnk.DATA_NAME])
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
 
     def test_a_run_that_ends_before_its_coefficients_leaves_the_old_file(self):
         for what, data, keys in [("a bad number in the data", b"0 1\n1 x\n", b"2\n1\n"),
