@@ -340,7 +340,7 @@ size_t WidestTick(const Axis& axis) {
 
 // The title's lines: what was fitted, the coefficients (wrapped, at most
 // three lines), the stop.
-constexpr size_t CoefficientLineChars = 96;
+constexpr size_t CoefficientLineChars = 88;  // of 11-unit monospace within the page
 constexpr int CoefficientLinesMax = 3;
 
 int CoefficientLineCount(const PlotPicture& picture) {
@@ -433,7 +433,7 @@ void PutHeader(const PlotPicture& picture, const Layout& page) {
       "rect.page{fill:#fff} .frame{fill:none;stroke:#444} .grid{stroke:#e4e4e4}"
       " .zero{stroke:#888;stroke-dasharray:4 3} .fit{fill:none;stroke:#c8372d;stroke-width:1.6}"
       " .point{fill:#1f5fa8} .residual{fill:#1f5fa8} .title{font-size:13px;font-weight:bold}"
-      " .coefficients{font-family:monospace;font-size:12px} .stop{fill:#b00000;font-size:12px}"
+      " .coefficients{font-family:monospace;font-size:11px} .stop{fill:#b00000;font-size:12px}"
       " .axis-name{font-size:12px;font-style:italic} .note{fill:#666}"
       "</style>");
   EndLine();
