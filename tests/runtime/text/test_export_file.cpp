@@ -211,6 +211,62 @@ TEST_F(ExportFileTest, AnOldFileStaysUnlessTheNewTableIsWhole) {
   EXPECT_EQ(fakeSystem.calls[int(SystemCall::SyncDirectory)], 1);
 }
 
+// A file made whole at its end: its lines come at the end, also at a
+// signal's end, whose drains take them block after block (far more than
+// one block's worth); one that has none by then leaves the old file, and
+// one that refuses a write among them leaves it too.
+int linesAtEnd = 0;  // how many lines the end makes
+std::string endCause;
+void MakeLinesAtEnd(const char* cause) {
+  endCause = cause ? cause : "none";
+  for (int i = 0; i < linesAtEnd; i++) {
+    std::string line = "line " + std::to_string(i) + std::string(90, '.');
+    AppendToExportLine(File(), line.data(), line.size());
+    CommitExportLine(File());
+  }
+}
+
+TEST_F(ExportFileTest, LinesMadeAtTheEndAreThereOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    int lines;
+    bool atSignal;
+    InjectedFailure failure;
+    bool replaced;
+  };
+  const InjectedFailure none = {SystemCall::Sync, 0, 0, 0};
+  for (Case c :
+       {Case{"main flow", 3000, false, none, true}, Case{"signal", 3000, true, none, true},
+        Case{"no lines", 0, true, none, false},
+        Case{"a refused write", 3000, false, {SystemCall::Write, EIO, 1, 1000}, false},
+        Case{
+            "a refused write at a signal", 3000, true, {SystemCall::Write, EIO, 1, 1000}, false}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path) << "old\n";
+    fakeSystem.failures = {c.failure};
+    linesAtEnd = c.lines;
+    ASSERT_EQ(OpenExportFile(File(), path.c_str(), EndLine, MakeLinesAtEnd), 0);
+    if (c.atSignal) {
+      std::timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      ExportFileBlock(File()).finish("SIGTERM", now);
+    } else {
+      FinishExportFile(File(), nullptr);
+    }
+    EXPECT_EQ(endCause, c.atSignal ? "SIGTERM" : "none");
+    std::string expected = "old\n";
+    if (c.replaced) {
+      expected.clear();
+      for (int i = 0; i < c.lines; i++)
+        expected += "line " + std::to_string(i) + std::string(90, '.') + "\n";
+      expected += c.atSignal ? "# stopped 0: SIGTERM\n" : "# end 0\n";
+    }
+    EXPECT_EQ(Read(path), expected);
+    EXPECT_EQ(Listing(directory), "table.tsv ");
+    ResetFakeSystem();
+  }
+}
+
 // Where the old file cannot be replaced without losing something (its
 // directory refuses a new file, the new one cannot have its owner), it is
 // written in place, and emptied only when the table starts.
