@@ -248,6 +248,38 @@ double MapY(const Axis& axis, double top, double height, double y) {
   return top + height - (y - axis.low) / (axis.high - axis.low) * height;
 }
 
+// The look of each kind of element, as presentation attributes rather
+// than a style sheet: a page that forbids inline styles shows them too.
+struct Look {
+  const char* kind;
+  const char* attributes;
+};
+constexpr Look Looks[] = {
+    {"page", " fill=\"#fff\""},
+    {"frame", " fill=\"none\" stroke=\"#444\""},
+    {"grid", " stroke=\"#e4e4e4\""},
+    {"zero", " stroke=\"#888\" stroke-dasharray=\"4 3\""},
+    {"fit", " fill=\"none\" stroke=\"#c8372d\" stroke-width=\"1.6\""},
+    {"point", " fill=\"#1f5fa8\""},
+    {"residual", " fill=\"#1f5fa8\""},
+    {"title", " font-size=\"13\" font-weight=\"bold\""},
+    {"coefficients", " font-family=\"monospace\" font-size=\"11\""},
+    {"stop", " fill=\"#b00000\" font-size=\"12\""},
+    {"axis-name", " font-size=\"12\" font-style=\"italic\""},
+    {"note", " fill=\"#666\""},
+};
+
+// "<element class="kind"" and the kind's look.
+void PutStart(const char* element, const char* kind) {
+  Put("<");
+  Put(element);
+  Put(" class=\"");
+  Put(kind);
+  Put("\"");
+  for (const Look& look : Looks)
+    if (std::strcmp(look.kind, kind) == 0) Put(look.attributes);
+}
+
 void PutAttribute(const char* name, double value) {
   Put(" ");
   Put(name);
@@ -257,9 +289,7 @@ void PutAttribute(const char* name, double value) {
 }
 
 void PutLine(const char* kind, double x1, double y1, double x2, double y2) {
-  Put("<line class=\"");
-  Put(kind);
-  Put("\"");
+  PutStart("line", kind);
   PutAttribute("x1", x1);
   PutAttribute("y1", y1);
   PutAttribute("x2", x2);
@@ -273,9 +303,7 @@ void PutLine(const char* kind, double x1, double y1, double x2, double y2) {
 // a quarter turn counter-clockwise for a vertical axis's name.
 void PutLabel(const char* kind, double x, double y, const char* anchor, const char* text,
               bool upright = true, double dy = 0) {
-  Put("<text class=\"");
-  Put(kind);
-  Put("\"");
+  PutStart("text", kind);
   PutAttribute("x", x);
   PutAttribute("y", y);
   if (dy != 0) PutAttribute("dy", dy);
@@ -296,7 +324,7 @@ void PutLabel(const char* kind, double x, double y, const char* anchor, const ch
 }
 
 void PutFrame(const Layout& page, double top, double height) {
-  Put("<rect class=\"frame\"");
+  PutStart("rect", "frame");
   PutAttribute("x", page.left);
   PutAttribute("y", top);
   PutAttribute("width", page.width);
@@ -359,8 +387,8 @@ int CoefficientLineCount(const PlotPicture& picture) {
 }
 
 void PutCoefficientLines(const PlotPicture& picture, double y) {
-  const char* start = "<text class=\"coefficients\" x=\"10\" y=\"";
-  Put(start);
+  PutStart("text", "coefficients");
+  Put(" x=\"10\" y=\"");
   PutCoordinate(y);
   Put("\">coefficients, constant term first:");
   size_t used = std::strlen("coefficients, constant term first:");
@@ -378,7 +406,8 @@ void PutCoefficientLines(const PlotPicture& picture, double y) {
       y += LineHeight;
       lines++;
       used = 0;
-      Put(start);
+      PutStart("text", "coefficients");
+      Put(" x=\"10\" y=\"");
       PutCoordinate(y);
       Put("\">");
     }
@@ -391,7 +420,8 @@ void PutCoefficientLines(const PlotPicture& picture, double y) {
 }
 
 void PutTitle(const PlotPicture& picture) {
-  Put("<text class=\"title\" x=\"10\" y=\"20\">mnk: least-squares polynomial of degree ");
+  PutStart("text", "title");
+  Put(" x=\"10\" y=\"20\">mnk: least-squares polynomial of degree ");
   PutInteger(picture.degree);
   Put(", ");
   PutInteger(picture.pointCount);
@@ -401,7 +431,8 @@ void PutTitle(const PlotPicture& picture) {
   EndLine();
   PutCoefficientLines(picture, 20 + LineHeight);
   if (!picture.cause) return;
-  Put("<text class=\"stop\" x=\"10\" y=\"");
+  PutStart("text", "stop");
+  Put(" x=\"10\" y=\"");
   PutCoordinate(20 + LineHeight * (1 + CoefficientLineCount(picture)));
   Put("\">stopped after ");
   PutInteger(picture.rows);
@@ -429,21 +460,15 @@ void PutHeader(const PlotPicture& picture, const Layout& page) {
   PutText(picture.source, 300);
   Put("</title>");
   EndLine();
-  Put("<style type=\"text/css\">"
-      "rect.page{fill:#fff} .frame{fill:none;stroke:#444} .grid{stroke:#e4e4e4}"
-      " .zero{stroke:#888;stroke-dasharray:4 3} .fit{fill:none;stroke:#c8372d;stroke-width:1.6}"
-      " .point{fill:#1f5fa8} .residual{fill:#1f5fa8} .title{font-size:13px;font-weight:bold}"
-      " .coefficients{font-family:monospace;font-size:11px} .stop{fill:#b00000;font-size:12px}"
-      " .axis-name{font-size:12px;font-style:italic} .note{fill:#666}"
-      "</style>");
-  EndLine();
-  Put("<rect class=\"page\" x=\"0\" y=\"0\" width=\"100%\" height=\"100%\"/>");
+  PutStart("rect", "page");
+  Put(" x=\"0\" y=\"0\" width=\"100%\" height=\"100%\"/>");
   EndLine();
 }
 
 // The fit: one polyline through every vertex, many to a line.
 void PutFit(const PlotPicture& picture, const Axis& ax, const Axis& ay, const Layout& page) {
-  Put("<polyline class=\"fit\" points=\"");
+  PutStart("polyline", "fit");
+  Put(" points=\"");
   for (long i = 0; i < picture.fitCount; i++) {
     if (lineUsed > PlotLineMax - 64) EndLine();
     if (i > 0) Put(" ");
@@ -456,9 +481,7 @@ void PutFit(const PlotPicture& picture, const Axis& ax, const Axis& ay, const La
 }
 
 void PutPoint(const char* kind, double x, double y, double radius, const char* tooltip) {
-  Put("<circle class=\"");
-  Put(kind);
-  Put("\"");
+  PutStart("circle", kind);
   PutAttribute("cx", x);
   PutAttribute("cy", y);
   PutAttribute("r", radius);
@@ -547,7 +570,7 @@ void WritePlotSvg(const PlotPicture& picture, const PlotSink& lines) {
     noteY += LineHeight;
   }
   if (residualsOut > 0) {
-    Put("<text class=\"note\"");
+    PutStart("text", "note");
     PutAttribute("x", noteX);
     PutAttribute("y", page.residualTop + 14);
     Put(">residuals beyond the stored range: ");
