@@ -32,6 +32,11 @@ MaskedReal48 MaskedPolynomial(int16_t degree, const RealVector& coeffs, Real48 x
 }
 }  // namespace
 
+MaskedReal48 MaskedEvalPolynomial(int16_t degree, const RealVector& coeffs, Real48 x) {
+  MaskedArithmetic masked;
+  return MaskedPolynomial(degree, coeffs, x);
+}
+
 Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& coeffs,
                            const RealVector& xs, const RealVector& ys) {
   MaskedArithmetic masked;

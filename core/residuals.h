@@ -22,6 +22,10 @@ struct Residuals {
 // assignment rounds to Real48 once, as the core's do. The faults are
 // masked: nothing here stops or changes the run, and a value too large for
 // Real48 makes that figure, and every one computed from it, nothing.
+// p(x) as EvalPolynomial evaluates it, with the faults masked: nothing
+// when it falls outside the stored range.
+MaskedReal48 MaskedEvalPolynomial(int16_t degree, const RealVector& coeffs, numbers::Real48 x);
+
 Residuals ComputeResiduals(int16_t lastIndex, int16_t degree, const RealVector& coeffs,
                            const RealVector& xs, const RealVector& ys);
 

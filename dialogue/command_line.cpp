@@ -21,6 +21,7 @@ enum class Action {
   Version,
   Batch,
   Table,
+  Plot,
   Comments,
   Points,
   Degree,
@@ -47,6 +48,7 @@ constexpr KnownOption Options[] = {
     {"comments", 0, Action::Comments, false}, {"points", 0, Action::Points, true},
     {"degree", 0, Action::Degree, true},      {"bounds", 0, Action::Bounds, true, 2},
     {"step", 0, Action::Step, true},          {"max-points", 0, Action::MaxPoints, true},
+    {"plot", 0, Action::Plot, true, 2},
 };
 
 // The answers' options, in the order of their questions.
@@ -69,6 +71,8 @@ constexpr char Usage[] =
     "  --table FILE  write the table to FILE as well: a '#' header with the\n"
     "                coefficients (also in full), the points with their\n"
     "                residuals, then one line per row, x TAB p(x)\n"
+    "  --plot FILE   draw the fit in FILE, an SVG picture: the points, the\n"
+    "                polynomial through the table's rows, the residuals\n"
     "  --comments    pass over the data file's lines whose first non-blank\n"
     "                character is '#'\n"
     "  --points TEXT, --degree TEXT, --bounds TEXT, --step TEXT\n"
@@ -83,8 +87,8 @@ constexpr char Usage[] =
     "\n"
     "Exit status (see EXIT STATUS in man mnk):\n"
     "  0        normal end\n"
-    "  1        no terminal, a bad command line, a table file that cannot be\n"
-    "           made, or output lost\n"
+    "  1        no terminal, a bad command line, a table or plot file that\n"
+    "           cannot be made, or output lost\n"
     "  2-5      the data file (missing, no directory, no free handle, no access)\n"
     "  106      a bad number\n"
     "  150-181  a device error on the data file\n"
@@ -153,6 +157,7 @@ void TakeAction(Action action, const char* argument, RunOptions& options) {
       HostExit(StatusAfterStandardOutput(0));
     case Action::Batch: options.batch = true; return;
     case Action::Table: options.tableFile = argument; return;
+    case Action::Plot: options.plotFile = argument; return;
     case Action::Comments: options.comments = true; return;
     case Action::Points: options.answers[0] = argument; return;
     case Action::Degree: options.answers[1] = argument; return;
@@ -234,8 +239,8 @@ RunOptions ParseCommandLine(int argc, char** argv) {
 }
 
 bool HasOptions(const RunOptions& options) {
-  return options.batch || options.tableFile || options.dataFile || options.comments ||
-         options.answers[0] || options.maxPoints != 0;
+  return options.batch || options.tableFile || options.plotFile || options.dataFile ||
+         options.comments || options.answers[0] || options.maxPoints != 0;
 }
 
 }  // namespace mnk::dialogue

@@ -10,6 +10,7 @@ struct RunOptions {
   bool batch = false;               // --batch: keys from standard input, rows to standard output
   const char* dataFile = nullptr;   // DATAFILE in place of "C:\данные.txt"; null: that file
   const char* tableFile = nullptr;  // --table FILE: the table also goes there
+  const char* plotFile = nullptr;   // --plot FILE: the picture of the fit goes there
   bool comments = false;            // --comments: '#' lines of the data file are passed over
   // --points, --degree, --bounds, --step: the answers' texts, typed ahead
   // in this order, each with its Enter; null for one not given.

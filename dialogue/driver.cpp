@@ -8,6 +8,7 @@
 #include "core/table_rows.h"
 #include "dialogue/data_file.h"
 #include "dialogue/message.h"
+#include "dialogue/plot_export.h"
 #include "dialogue/run_notes.h"
 #include "dialogue/screen_format.h"
 #include "dialogue/table_export.h"
@@ -77,7 +78,7 @@ void AskCountAndDegree() {
 // The normal matrix as built, for the table file's statistics: its rows
 // and columns 0..degree.
 void KeepBuiltSystem() {
-  if (!ExportFileOpen()) return;
+  if (!ExportFileOpen(TableFile())) return;
   for (int r = 0; r <= degree; r++)
     for (int c = 0; c <= degree; c++) builtSystem.element[r][c] = normalSystem.element[r][c];
 }
@@ -122,15 +123,18 @@ struct KeptText {
   size_t length;
 };
 KeptText keptX;
+Real48 plotX;  // the row's x, for the plot file
 
 void PutXField(Real48 x) {
-  if (!ExportFileOpen()) return PutReal(x, ColumnWidth, ColumnDecimals);
+  plotX = x;
+  if (!ExportFileOpen(TableFile())) return PutReal(x, ColumnWidth, ColumnDecimals);
   keptX.length = FormatReal48(x, ColumnDecimals, keptX.text);
   PutField(keptX.text, keptX.length, ColumnWidth);
 }
 
 void PutPField(Real48 p) {
-  if (!ExportFileOpen()) return PutReal(p, ColumnWidth, ColumnDecimals);
+  if (ExportFileOpen(PlotFile())) PlotRow(plotX, p);
+  if (!ExportFileOpen(TableFile())) return PutReal(p, ColumnWidth, ColumnDecimals);
   char text[FormatRealMax];
   size_t length = FormatReal48(p, ColumnDecimals, text);
   PutField(text, length, ColumnWidth);
@@ -170,7 +174,7 @@ char* MakeField(Real48 value, bool keepText, char* text, uint8_t& length, char* 
 // other, they are made faster in one loop than one at a time between the
 // hand-overs to the screen. Making a text changes nothing else.
 void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
-  bool keepTexts = ExportFileOpen();
+  bool keepTexts = ExportFileOpen(TableFile());
   for (int i = 0; i < count; i++) {
     RowTexts& row = rows[i];
     char* end = MakeField(block.x[i], keepTexts, row.x, row.xLength, row.line);
@@ -185,9 +189,10 @@ void FormatBlock(const TableBlock& block, int count, RowTexts* rows) {
 void WriteBlock(const TableBlock& block, int count) {
   static RowTexts rows[TableBlockRows];
   FormatBlock(block, count, rows);
-  bool exporting = ExportFileOpen();
+  bool exporting = ExportFileOpen(TableFile()), plotting = ExportFileOpen(PlotFile());
   for (int i = 0; i < count; i++) {
     const RowTexts& row = rows[i];
+    if (plotting) PlotRow(block.x[i], block.p[i]);
     if (exporting) ExportRow(row.x, row.xLength, row.p, row.pLength);
     PutLine(row.line, row.lineLength);
     CheckIoError();
@@ -206,11 +211,12 @@ void WriteTable() {
                    ExtendedFromUint64(1)));
   xCur = xLow;
   stage = FitStage::Table;
+  PlotTableStart(rowCount);
   Tabulate(degree, coeffs, xCur, xStep, rowCount, Screen);
 }
 
 void WaitForEnter() {
-  FlushExportFileBeforeWait();  // the whole table is in its file while the run waits
+  FlushExportFileBeforeWait(TableFile());  // the whole table is in its file while the run waits
   SetConsoleQuestion({});
   DiscardPendingInput(ConsoleInput);
   SkipToLineEnd(ConsoleInput);
@@ -218,13 +224,21 @@ void WaitForEnter() {
 }
 
 const char* tablePath = nullptr;
+const char* plotPath = nullptr;
 
-std::string TableFileNote(const char* what) {
-  return std::string("cannot ") + what + " the table file '" + ShownName(tablePath) + "'";
+// "cannot write the table file 'FILE'", or the plot file's.
+std::string FileNote(const char* what, const char* kind, const char* path) {
+  return std::string("cannot ") + what + " the " + kind + " file '" + ShownName(path) + "'";
 }
+
+std::string TableFileNote(const char* what) { return FileNote(what, "table", tablePath); }
 
 void TableFileFailed(const char* what, int error) {
   WriteMessage(TableFileNote(what) + ": " + std::strerror(error));
+}
+
+void PlotFileFailed(const char* what, int error) {
+  WriteMessage(FileNote(what, "plot", plotPath) + ": " + std::strerror(error));
 }
 
 // A data file that held fewer points than were read is told last, after
@@ -267,13 +281,21 @@ void TellHelp(int status) {
 }
 
 [[noreturn]] void EndWithOptions(int status) {
-  if (status == 0 || EndCause()) FinishExportFile(EndCause());
+  if (status == 0 || EndCause()) {
+    FinishExportFile(TableFile(), EndCause());
+    FinishExportFile(PlotFile(), EndCause());
+  }
   FinishConsole();
-  if (ExportFileError() != 0) {
-    TableFileFailed("write", ExportFileError());
+  if (ExportFileError(TableFile()) != 0) {
+    TableFileFailed("write", ExportFileError(TableFile()));
     if (status == 0) status = 1;
   }
-  if (TellExportRenameFailure() && status == 0) status = 1;
+  if (TellExportRenameFailure(TableFile()) && status == 0) status = 1;
+  if (ExportFileError(PlotFile()) != 0) {
+    PlotFileFailed("write", ExportFileError(PlotFile()));
+    if (status == 0) status = 1;
+  }
+  if (TellExportRenameFailure(PlotFile()) && status == 0) status = 1;
   TellShortDataFile();
   TellHelp(status);
   HostExit(StatusAfterStandardOutput(status));
@@ -289,11 +311,36 @@ void OpenTableFile(const char* path) {
   }
   int error = OpenTableExport(path);
   if (error == 0) {
-    SetExportRenameNote("mnk: " + TableFileNote("replace") + " (the table is in '" +
-                        ShownName(ExportFileKeptPath()) + "'): ");
+    SetExportRenameNote(TableFile(), "mnk: " + TableFileNote("replace") + " (the table is in '" +
+                                         ShownName(ExportFileKeptPath(TableFile())) + "'): ");
     return;
   }
   TableFileFailed("create", error);
+  HostExit(1);
+}
+
+// The data file's name for the plot's title when none is given, in UTF-8.
+constexpr char DefaultDataFileName[] = "C:\\\xD0\xB4\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5.txt";
+
+// The plot file likewise, nor may it be the table file.
+void OpenPlotFile(const char* path, const char* dataFile) {
+  plotPath = path;
+  if (SameFile(path, DataFileHostPath().c_str())) {
+    WriteMessage("the plot file '" + ShownName(path) + "' is the data file");
+    HostExit(1);
+  }
+  if (tablePath && (std::strcmp(path, tablePath) == 0 || SameFile(path, tablePath))) {
+    WriteMessage("the plot file '" + ShownName(path) + "' is the table file");
+    HostExit(1);
+  }
+  int error = OpenPlotExport(path, dataFile ? dataFile : DefaultDataFileName);
+  if (error == 0) {
+    SetExportRenameNote(PlotFile(), "mnk: " + FileNote("replace", "plot", path) +
+                                        " (the picture is in '" +
+                                        ShownName(ExportFileKeptPath(PlotFile())) + "'): ");
+    return;
+  }
+  PlotFileFailed("create", error);
   HostExit(1);
 }
 
@@ -301,7 +348,7 @@ void OpenTableFile(const char* path) {
 // table file may be standard output itself (/dev/stdout), and the line
 // lands after them, just before the end line.
 void WriteAfterTableRows(const char* bytes, size_t count) {
-  FlushExportFileAtEnd();
+  FlushExportFileAtEnd(TableFile());
   DefaultEndHooks().writeStandardOutput(bytes, count);
 }
 
@@ -317,6 +364,7 @@ void TypeAheadAnswers(const RunOptions& options) {
 void StartWithOptions(const RunOptions& options) {
   SetDataFilePath(options.dataFile);  // null: drive C:
   if (options.tableFile) OpenTableFile(options.tableFile);
+  if (options.plotFile) OpenPlotFile(options.plotFile, options.dataFile);
   SetCommentLines(options.comments);
   SetPointCapacity(options.maxPoints ? options.maxPoints : UsualPointCapacity);
   if (!HasOptions(options)) return;
@@ -355,6 +403,7 @@ void RunProgram(const RunOptions& options) {
   stage = FitStage::Fitted;
   WriteCoefficients();
   ExportCoefficients(degree, coeffs, lastIndex, xs, ys, builtSystem);
+  PlotCoefficients(degree, coeffs, lastIndex, xs, ys);
   AskTableBounds();
   WriteTable();
   stage = FitStage::After;

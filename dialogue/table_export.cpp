@@ -17,8 +17,13 @@ using namespace mnk::core;
 
 namespace mnk::dialogue {
 
+ExportFile& TableFile() {
+  static ExportFile& file = MakeExportFile();
+  return file;
+}
+
 namespace {
-void Append(const char* text, size_t length) { AppendToExportLine(text, length); }
+void Append(const char* text, size_t length) { AppendToExportLine(TableFile(), text, length); }
 
 void AppendText(const std::string& text) { Append(text.data(), text.size()); }
 
@@ -55,16 +60,16 @@ void AppendFigure(const Figure& figure) {
 void AppendStatistics(const FitStatistics& statistics) {
   AppendText("# standard errors:");
   for (const Figure& figure : statistics.standardErrors) AppendFigure(figure);
-  CommitExportLine();
+  CommitExportLine(TableFile());
   AppendText("# residual standard deviation:");
   AppendFigure(statistics.deviation);
   int freedom = statistics.degreesOfFreedom;
   AppendText(" (" + std::to_string(freedom) +
              (freedom == 1 ? " degree of freedom)" : " degrees of freedom)"));
-  CommitExportLine();
+  CommitExportLine(TableFile());
   AppendText("# R^2:");
   AppendFigure(statistics.rSquared);
-  CommitExportLine();
+  CommitExportLine(TableFile());
 }
 
 char* Copy(char* out, const char* text) {
@@ -88,26 +93,26 @@ size_t EndLine(char* line, long rows, const char* cause) {
 }  // namespace
 
 int OpenTableExport(const char* path) {
-  int error = OpenExportFile(path, EndLine);
+  int error = OpenExportFile(TableFile(), path, EndLine);
   if (error != 0) return error;
-  CurrentHost().writeAtEnd(ExportFileBlock());
+  CurrentHost().writeAtEnd(ExportFileBlock(TableFile()));
   return 0;
 }
 
 void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIndex,
                         const RealVector& xs, const RealVector& ys, const NormalSystem& normal) {
-  if (!ExportFileOpen()) return;
+  if (!ExportFileOpen(TableFile())) return;
   AppendText("# mnk: least-squares polynomial of degree " + std::to_string(degree));
-  CommitExportLine();
+  CommitExportLine(TableFile());
   AppendText("# coefficients, constant term first:");
   for (int i = 0; i <= degree; i++) {
     Append(" ", 1);
     AppendReal48(coeffs[i]);
   }
-  CommitExportLine();
+  CommitExportLine(TableFile());
   AppendText("# coefficients in full:");
   for (int i = 0; i <= degree; i++) AppendShortest(coeffs[i]);
-  CommitExportLine();
+  CommitExportLine(TableFile());
   // The points as stored, numbered from 1, each with its residual.
   Residuals residuals = ComputeResiduals(lastIndex, degree, coeffs, xs, ys);
   for (int i = 0; i < int(residuals.point.size()); i++) {
@@ -115,21 +120,21 @@ void ExportCoefficients(int16_t degree, const RealVector& coeffs, int16_t lastIn
     AppendShortest(xs[i]);
     AppendShortest(ys[i]);
     AppendShortest(residuals.point[i]);
-    CommitExportLine();
+    CommitExportLine(TableFile());
   }
   AppendText("# sum of squared residuals:");
   AppendShortest(residuals.sumOfSquares);
-  CommitExportLine();
+  CommitExportLine(TableFile());
   AppendStatistics(ComputeFitStatistics(lastIndex, degree, normal, ys, residuals.sumOfSquares));
   AppendText("# x\tp(x)");
-  CommitExportLine();
+  CommitExportLine(TableFile());
 }
 
 void ExportRow(const char* x, size_t xLength, const char* p, size_t pLength) {
   AppendTrimmed(x, xLength);
   Append("\t", 1);
   AppendTrimmed(p, pLength);
-  CommitExportRow();
+  CommitExportRow(TableFile());
 }
 
 }  // namespace mnk::dialogue

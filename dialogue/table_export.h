@@ -9,8 +9,12 @@
 #include <cstdint>
 
 #include "core/least_squares.h"
+#include "runtime/text/export_file.h"
 
 namespace mnk::dialogue {
+
+// The table's export file.
+text::ExportFile& TableFile();
 
 // Opens the file; returns 0, or the errno of the failure. A regular file
 // is replaced whole when the run ends, on every way out it lives to see

@@ -13,7 +13,7 @@ namespace mnk::host {
 namespace {
 SignalTerminal terminal = {nullptr, nullptr};
 OutputBlock* queueBlock = nullptr;  // the terminal's queue, drained by release
-OutputBlock* endBlocks[2] = {};     // the table file, standard output
+OutputBlock* endBlocks[3] = {};     // the table file, the plot file, standard output
 int endBlockCount = 0;
 
 // Set before the start it records: a handler that comes while the main flow

@@ -20,47 +20,65 @@ using namespace mnk::base;
 namespace mnk::text {
 
 namespace {
-int firstError = 0;
-// After the first write the file refused: the rows it kept, and the reason,
-// for its end line.
-long keptRows = 0;
-// The reason of the first refused write, for the end line: the system's
-// text, copied (a later message may reuse the system's buffer).
-char failure[128] = "";
-
 constexpr size_t WriteAt = 64 * 1024;
-// Room for the line being made and for the end line after it.
-char storage[WriteAt + 2 * ExportLineMax];
-OutputBlock block;
-size_t lineLength = 0;  // the line being made, after the committed ones
-ExportEndLine endLine = nullptr;
-
-// Which lines are rows, by their number (lines counts those committed): a
-// bit for each of the last lines, as many as the block can hold, so that a
-// write the file refused tells the rows it kept.
-std::bitset<sizeof storage> rowLines;
-long lines = 0;
-
-// A regular file is written as a temporary file beside it, synced and
-// renamed over it at the end; until then the old file stays as it was. One
-// that cannot be replaced without losing something is written in place,
-// emptied only when the first line comes.
-bool regular = false;    // cut back to its whole lines when a write fails
-bool replacing = false;  // written as the temporary file
-bool hadOld = false;     // an old file, kept when the new table is not whole
-bool inPlace = false;    // emptied at the first line
-std::string finalPath, temporaryPath, directoryPath;
-SignalFlag begun{0};  // a line was committed
 // Open, then finishing (the end line committed), then done (closed, renamed).
 enum State : int { Open, Finishing, Done };
-std::atomic<int> state{Open};
-std::atomic<long> rows{0};
+}  // namespace
 
-// A rename that failed: its errno, and the note that tells it, written
-// where the run ends (a handler's end too, so the texts are ready before).
-int renameError = 0;
-bool renameTold = false;
-std::string renameNote;
+// One file's lines and state; the run has one for each kind of file.
+struct ExportFile {
+  int firstError = 0;
+  // After the first write the file refused: the rows it kept, and the
+  // reason, for its end line: the system's text, copied (a later message
+  // may reuse the system's buffer).
+  long keptRows = 0;
+  char failure[128] = "";
+
+  // Room for the line being made and for the end line after it.
+  char storage[WriteAt + 2 * ExportLineMax];
+  OutputBlock block;
+  size_t lineLength = 0;  // the line being made, after the committed ones
+  ExportEndLine endLine = nullptr;
+  ExportLinesAtEnd linesAtEnd = nullptr;
+  // While a signal's end makes the lines made at the end: the start of its
+  // final wait, within which a full block is drained.
+  const std::timespec* endStart = nullptr;
+  bool linesAtEndMade = false;
+  bool overfull = false;  // the reader left a full block: later lines are dropped
+
+  // Which lines are rows, by their number (lines counts those committed):
+  // a bit for each of the last lines, as many as the block can hold, so
+  // that a write the file refused tells the rows it kept.
+  std::bitset<sizeof storage> rowLines;
+  long lines = 0;
+
+  // A regular file is written as a temporary file beside it, synced and
+  // renamed over it at the end; until then the old file stays as it was.
+  // One that cannot be replaced without losing something is written in
+  // place, emptied only when the first line comes.
+  bool regular = false;    // cut back to its whole lines when a write fails
+  bool replacing = false;  // written as the temporary file
+  bool hadOld = false;     // an old file, kept when the new one is not whole
+  bool inPlace = false;    // emptied at the first line
+  std::string finalPath, temporaryPath, directoryPath;
+  SignalFlag begun{0};  // a line was committed
+  std::atomic<int> state{Open};
+  std::atomic<long> rows{0};
+
+  // A rename that failed: its errno, and the note that tells it, written
+  // where the run ends (a handler's end too, so the texts are ready before).
+  int renameError = 0;
+  bool renameTold = false;
+  std::string renameNote;
+};
+
+namespace {
+// The files, each made once for the run's life: a signal's end finishes
+// them by their block's finish, which names its file by its place here.
+constexpr int FilesMax = 2;
+ExportFile files[FilesMax];
+int filesMade = 0;
+
 constexpr int RenameErrors[] = {EACCES,  EBUSY,     EDQUOT, EEXIST,       EINVAL, EIO,
                                 EISDIR,  ELOOP,     EMLINK, ENAMETOOLONG, ENOENT, ENOSPC,
                                 ENOTDIR, ENOTEMPTY, EPERM,  EROFS,        EXDEV};
@@ -179,12 +197,12 @@ bool TakesOwnerAndMode(int fd, const FileInfo& old) {
          made.mode == old.mode;
 }
 
-int CreateTemporary(const std::string& prefix) {
+int CreateTemporary(ExportFile& f, const std::string& prefix) {
   const System& system = CurrentSystem();
   for (int attempt = 0;; attempt++) {
-    temporaryPath =
-        directoryPath + prefix + std::to_string(system.processId()) + "-" + std::to_string(attempt);
-    int fd = system.openForWriting(temporaryPath.c_str(), OpenCreate | OpenExclusive);
+    f.temporaryPath = f.directoryPath + prefix + std::to_string(system.processId()) + "-" +
+                      std::to_string(attempt);
+    int fd = system.openForWriting(f.temporaryPath.c_str(), OpenCreate | OpenExclusive);
     if (fd >= 0 || (errno != EEXIST && errno != EINTR)) return fd;
   }
 }
@@ -195,40 +213,40 @@ int CreateTemporary(const std::string& prefix) {
 // directory not writable, FILE a mount point, its owner or mode not to be
 // had) is written in place; one that cannot be written is refused as its
 // open would be.
-int OpenBeside(const std::string& path, const FileInfo* existing) {
+int OpenBeside(ExportFile& f, const std::string& path, const FileInfo* existing) {
   const System& system = CurrentSystem();
-  finalPath = path;
-  size_t slash = finalPath.find_last_of('/');
-  directoryPath = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-  std::string prefix = TemporaryPrefix(finalPath.substr(directoryPath.size()));
+  f.finalPath = path;
+  size_t slash = f.finalPath.find_last_of('/');
+  f.directoryPath = slash == std::string::npos ? "" : f.finalPath.substr(0, slash + 1);
+  std::string prefix = TemporaryPrefix(f.finalPath.substr(f.directoryPath.size()));
   int old = -1;
   if (existing) {
-    old = system.openForWriting(finalPath.c_str(), 0);
+    old = system.openForWriting(f.finalPath.c_str(), 0);
     if (old < 0) return -1;
   }
-  RemoveLeftTemporaries(directoryPath, prefix);
+  RemoveLeftTemporaries(f.directoryPath, prefix);
   FileInfo directory;
   bool mountPoint =
       existing &&
-      system.status(directoryPath.empty() ? "." : directoryPath.c_str(), directory) == 0 &&
+      system.status(f.directoryPath.empty() ? "." : f.directoryPath.c_str(), directory) == 0 &&
       directory.device != existing->device;
-  int fd = mountPoint ? -1 : CreateTemporary(prefix);
+  int fd = mountPoint ? -1 : CreateTemporary(f, prefix);
   int error = errno;
   if (fd >= 0 && existing && !TakesOwnerAndMode(fd, *existing)) {
     system.close(fd);
-    system.remove(temporaryPath.c_str());
+    system.remove(f.temporaryPath.c_str());
     fd = -1;
     error = EPERM;
   }
-  regular = true;
+  f.regular = true;
   if (fd >= 0) {
     if (old >= 0) system.close(old);
-    replacing = true;
-    hadOld = existing != nullptr;
+    f.replacing = true;
+    f.hadOld = existing != nullptr;
     return fd;
   }
   if (old >= 0 && (mountPoint || error == EACCES || error == EPERM)) {
-    inPlace = true;
+    f.inPlace = true;
     return old;
   }
   if (old >= 0) system.close(old);
@@ -246,48 +264,48 @@ void TakeRenameReasons() {
 // (the main flow's).
 
 // The bytes out of the block after its last whole line.
-size_t PartialTail() {
-  size_t out = block.written.load(), i = out;
-  while (i > 0 && block.bytes[i - 1] != '\n') i--;
+size_t PartialTail(ExportFile& f) {
+  size_t out = f.block.written.load(), i = out;
+  while (i > 0 && f.block.bytes[i - 1] != '\n') i--;
   return out - i;
 }
 
 // A regular file keeps whole lines only: it is cut back to the last one.
-void CutToWholeLines(size_t tail) {
-  if (!regular) return;
+void CutToWholeLines(ExportFile& f, size_t tail) {
+  if (!f.regular) return;
   const System& system = CurrentSystem();
-  int64_t end = system.seek(block.fd, 0, SeekFrom::Current);
+  int64_t end = system.seek(f.block.fd, 0, SeekFrom::Current);
   if (end < 0) return;
   end -= int64_t(tail);
-  while (system.truncate(block.fd, end) != 0 && errno == EINTR) {
+  while (system.truncate(f.block.fd, end) != 0 && errno == EINTR) {
   }
-  system.seek(block.fd, end, SeekFrom::Start);
+  system.seek(f.block.fd, end, SeekFrom::Start);
 }
 
 // One more line committed, a row or not.
-void CountLine(bool row) {
-  rowLines[size_t(lines) % rowLines.size()] = row;
-  lines++;
+void CountLine(ExportFile& f, bool row) {
+  f.rowLines[size_t(f.lines) % f.rowLines.size()] = row;
+  f.lines++;
 }
 
 // The end line for count rows and cause, as the next line.
-void CommitEndLine(long count, const char* cause) {
+void CommitEndLine(ExportFile& f, long count, const char* cause) {
   char line[ExportLineMax];
-  size_t length = endLine(line, count, cause);
-  if (BlockRoom(block) < length) return;
-  char* space = BlockSpace(block);  // over a line still being made: it is not kept
+  size_t length = f.endLine(line, count, cause);
+  if (BlockRoom(f.block) < length) return;
+  char* space = BlockSpace(f.block);  // over a line still being made: it is not kept
   for (size_t i = 0; i < length; i++) space[i] = line[i];
-  BlockCommit(block, length);
-  CountLine(false);
+  BlockCommit(f.block, length);
+  CountLine(f, false);
 }
 
 // The rows among the whole lines in [from, to) of the block's bytes, the
 // last lines committed.
-long RowsIn(size_t from, size_t to) {
+long RowsIn(ExportFile& f, size_t from, size_t to) {
   long count = 0;
-  for (long line = lines - long(std::count(block.bytes + from, block.bytes + to, '\n'));
-       line < lines; line++)
-    count += rowLines[size_t(line) % rowLines.size()];
+  for (long line = f.lines - long(std::count(f.block.bytes + from, f.block.bytes + to, '\n'));
+       line < f.lines; line++)
+    count += f.rowLines[size_t(line) % f.rowLines.size()];
   return count;
 }
 
@@ -296,14 +314,15 @@ long RowsIn(size_t from, size_t to) {
 // stops for a break), and from then on the file has only the end's final
 // wait. A regular file that refuses a write is cut back to its last whole
 // line.
-void Flush(bool letBreakIn) {
+void Flush(ExportFile& f, bool letBreakIn) {
+  OutputBlock& block = f.block;
   if (block.fd < 0) return;
   while (BlockPending(block) > 0) {
     if (const std::timespec* start = runHooks.finalWait()) {
       BlockDrain(block, *start);
       return;
     }
-    size_t tail = PartialTail();
+    size_t tail = PartialTail(f);
     size_t from = block.written - tail, held = BlockHeld(block);
     long n = BlockWriteOnce(block);
     if (n < 0 && errno == EINTR) {
@@ -313,97 +332,146 @@ void Flush(bool letBreakIn) {
     } else if (n <= 0) {
       // The rest was dropped (its bytes stay in the storage); the end line
       // counts the rows before it.
-      if (firstError == 0) {
-        firstError = n == 0 ? EIO : errno;
-        std::strncpy(failure, std::strerror(firstError), sizeof failure - 1);
-        keptRows = rows - RowsIn(from, held);
+      if (f.firstError == 0) {
+        f.firstError = n == 0 ? EIO : errno;
+        std::strncpy(f.failure, std::strerror(f.firstError), sizeof f.failure - 1);
+        f.keptRows = f.rows - RowsIn(f, from, held);
       }
-      CutToWholeLines(tail);
+      CutToWholeLines(f, tail);
     }
   }
+}
+
+// A full block while a signal's end makes the lines made at the end: out
+// within its final wait, and the block starts again once all is out.
+void DrainAtEnd(ExportFile& f) {
+  OutputBlock& block = f.block;
+  BlockDrain(block, *f.endStart);
+  if (!block.busy && block.written.load() == block.committed.load()) {
+    block.committed = 0;
+    block.written = 0;
+  }
+}
+
+// The lines of a file made at its end (null for none), on every way out.
+void MakeLinesAtEnd(ExportFile& f, const char* cause, const std::timespec* start) {
+  if (!f.linesAtEnd) return;
+  f.endStart = start;
+  f.linesAtEnd(cause);
+  f.endStart = nullptr;
+  f.linesAtEndMade = true;
 }
 
 // start: within the final wait from start (a signal's end); null: the main
 // flow's end, whose writes wait as long as the reader takes (until a break).
-void Finish(const char* cause, const std::timespec* start) {
-  if (block.fd < 0 || state == Done) return;
+void Finish(ExportFile& f, const char* cause, const std::timespec* start) {
+  OutputBlock& block = f.block;
+  if (block.fd < 0 || f.state == Done) return;
   // A signal's end that comes while the main flow finishes completes it.
   // A file that refused a write and was cut back to its whole lines says
   // where it stopped and why, if it takes that line.
-  if (state.exchange(Finishing) == Open && begun) {
-    if (firstError == 0)
-      CommitEndLine(rows.load(), cause);
-    else if (regular)
-      CommitEndLine(keptRows, failure);
+  if (f.state.exchange(Finishing) == Open) {
+    MakeLinesAtEnd(f, cause, start);
+    if (f.begun) {
+      if (f.firstError == 0)
+        CommitEndLine(f, f.rows.load(), cause);
+      else if (f.regular)
+        CommitEndLine(f, f.keptRows, f.failure);
+    }
   }
   if (start)
     BlockDrain(block, *start);
   else
-    Flush(false);
-  // A handler's drain that the file refused leaves lines behind, unnamed.
-  bool whole = firstError == 0 && BlockPending(block) == 0;
-  if (BlockPending(block) > 0) CutToWholeLines(PartialTail());
-  state = Done;
+    Flush(f, false);
+  // A handler's drain that the file refused leaves lines behind, unnamed;
+  // so does a signal that came while the lines made at the end were made.
+  bool whole = f.firstError == 0 && BlockPending(block) == 0 && !f.overfull &&
+               (!f.linesAtEnd || f.linesAtEndMade);
+  if (BlockPending(block) > 0) CutToWholeLines(f, PartialTail(f));
+  f.state = Done;
   const System& system = CurrentSystem();
-  // Replaced whole or not at all: the new table on the disk before it
+  // Replaced whole or not at all: the new file on the disk before it
   // takes FILE's name, the name on the disk after.
-  if (replacing && begun && whole && system.sync(block.fd) != 0) {
-    firstError = errno;
+  if (f.replacing && f.begun && whole && system.sync(block.fd) != 0) {
+    f.firstError = errno;
     whole = false;
   }
   system.close(block.fd);
   block.fd = -1;
-  if (!replacing) return;
-  if (!begun || (hadOld && !whole)) {
-    system.remove(temporaryPath.c_str());  // FILE stays as it was
+  if (!f.replacing) return;
+  if (!f.begun || (f.hadOld && !whole)) {
+    system.remove(f.temporaryPath.c_str());  // FILE stays as it was
     return;
   }
-  if (system.rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {
-    renameError = errno;  // the table stays whole in the temporary file
-    if (start) TellExportRenameFailure();
+  if (system.rename(f.temporaryPath.c_str(), f.finalPath.c_str()) != 0) {
+    f.renameError = errno;  // the file stays whole in the temporary file
+    if (start) TellExportRenameFailure(f);
     return;
   }
-  system.syncDirectory(directoryPath.empty() ? "." : directoryPath.c_str());
+  system.syncDirectory(f.directoryPath.empty() ? "." : f.directoryPath.c_str());
 }
 
-void FinishAtSignal(const char* cause, const std::timespec& start) { Finish(cause, &start); }
+// A block's finish names no file: one for each file's place.
+template <int Index>
+void FinishAtSignal(const char* cause, const std::timespec& start) {
+  Finish(files[Index], cause, &start);
+}
 
-void CommitLine(bool row) {
-  if (firstError != 0) {  // a file that refused a line gets no later one
-    lineLength = 0;
+using FinishFunction = void (*)(const char* cause, const std::timespec& start);
+constexpr FinishFunction FinishesAtSignal[FilesMax] = {FinishAtSignal<0>, FinishAtSignal<1>};
+
+void CommitLine(ExportFile& f, bool row) {
+  // A file that refused a line gets no later one, nor one that finds no
+  // room after a reader that took nothing.
+  if (f.firstError != 0 || f.overfull) {
+    f.lineLength = 0;
     return;
   }
-  AppendToExportLine("\n", 1);
-  if (inPlace && !begun)  // the table starts: the old one goes, as at the shell's ">"
-    while (CurrentSystem().truncate(block.fd, 0) != 0 && errno == EINTR) {
+  AppendToExportLine(f, "\n", 1);
+  if (f.inPlace && !f.begun)  // the file starts: the old one goes, as at the shell's ">"
+    while (CurrentSystem().truncate(f.block.fd, 0) != 0 && errno == EINTR) {
     }
-  BlockCommit(block, lineLength);
-  CountLine(row);
-  begun = true;
-  lineLength = 0;
-  if (BlockHeld(block) >= WriteAt) Flush(true);
+  BlockCommit(f.block, f.lineLength);
+  CountLine(f, row);
+  f.begun = true;
+  f.lineLength = 0;
+  if (BlockHeld(f.block) < WriteAt) return;
+  if (f.endStart)
+    DrainAtEnd(f);
+  else
+    Flush(f, f.state == Open);
+  f.overfull = BlockRoom(f.block) < ExportLineMax;
 }
 
 // A file opened anew starts from nothing (the tests open many).
-void StartAfresh() {
-  firstError = 0;
-  keptRows = 0;
-  failure[0] = '\0';
-  lineLength = 0;
-  lines = 0;
-  regular = replacing = hadOld = inPlace = false;
-  renameError = 0;
-  renameTold = false;
-  begun = false;
-  state = Open;
-  rows = 0;
+void StartAfresh(ExportFile& f) {
+  f.firstError = 0;
+  f.keptRows = 0;
+  f.failure[0] = '\0';
+  f.lineLength = 0;
+  f.linesAtEndMade = false;
+  f.overfull = false;
+  f.endStart = nullptr;
+  f.lines = 0;
+  f.regular = f.replacing = f.hadOld = f.inPlace = false;
+  f.renameError = 0;
+  f.renameTold = false;
+  f.begun = false;
+  f.state = Open;
+  f.rows = 0;
 }
 }  // namespace
 
-int OpenExportFile(const char* path, ExportEndLine endLineFormat) {
+ExportFile& MakeExportFile() {
+  assert(filesMade < FilesMax);
+  return files[filesMade++];
+}
+
+int OpenExportFile(ExportFile& f, const char* path, ExportEndLine endLineFormat,
+                   ExportLinesAtEnd linesAtEnd) {
   constexpr unsigned Flags = OpenCreate | OpenTruncate;
   const System& system = CurrentSystem();
-  StartAfresh();
+  StartAfresh(f);
   TakeRenameReasons();
   std::string followed;
   int fd = -1;
@@ -420,55 +488,56 @@ int OpenExportFile(const char* path, ExportEndLine endLineFormat) {
   } else if (int stream = regularFile ? StandardStreamOf(info) : -1; stream >= 0) {
     fd = system.duplicate(stream);
   } else if (!exists || regularFile) {
-    fd = OpenBeside(followed, exists ? &info : nullptr);
+    fd = OpenBeside(f, followed, exists ? &info : nullptr);
   } else {
     do {
       fd = system.openForWriting(path, Flags);
     } while (fd < 0 && errno == EINTR);
   }
   int error = errno;
-  BlockStart(block, storage, sizeof storage, fd);
-  endLine = endLineFormat;
-  block.finish = FinishAtSignal;
-  block.sizeLimitFails = true;
+  BlockStart(f.block, f.storage, sizeof f.storage, fd);
+  f.endLine = endLineFormat;
+  f.linesAtEnd = linesAtEnd;
+  f.block.finish = FinishesAtSignal[&f - files];
+  f.block.sizeLimitFails = true;
   return fd < 0 ? error : 0;
 }
 
-bool ExportFileOpen() { return block.fd >= 0; }
+bool ExportFileOpen(const ExportFile& f) { return f.block.fd >= 0; }
 
-void AppendToExportLine(const char* bytes, size_t count) {
-  assert(lineLength + count <= ExportLineMax);
-  std::memcpy(BlockSpace(block) + lineLength, bytes, count);
-  lineLength += count;
+void AppendToExportLine(ExportFile& f, const char* bytes, size_t count) {
+  assert(f.lineLength + count <= ExportLineMax);
+  std::memcpy(BlockSpace(f.block) + f.lineLength, bytes, count);
+  f.lineLength += count;
 }
 
-void CommitExportLine() { CommitLine(false); }
+void CommitExportLine(ExportFile& f) { CommitLine(f, false); }
 
-void CommitExportRow() {
-  rows++;
-  CommitLine(true);
+void CommitExportRow(ExportFile& f) {
+  f.rows++;
+  CommitLine(f, true);
 }
 
-void FlushExportFileBeforeWait() { Flush(true); }
+void FlushExportFileBeforeWait(ExportFile& f) { Flush(f, true); }
 
-void FlushExportFileAtEnd() { Flush(false); }
+void FlushExportFileAtEnd(ExportFile& f) { Flush(f, false); }
 
-void FinishExportFile(const char* cause) { Finish(cause, nullptr); }
+void FinishExportFile(ExportFile& f, const char* cause) { Finish(f, cause, nullptr); }
 
-int ExportFileError() { return firstError; }
+int ExportFileError(const ExportFile& f) { return f.firstError; }
 
-const char* ExportFileKeptPath() { return temporaryPath.c_str(); }
+const char* ExportFileKeptPath(const ExportFile& f) { return f.temporaryPath.c_str(); }
 
-void SetExportRenameNote(std::string note) { renameNote = std::move(note); }
+void SetExportRenameNote(ExportFile& f, std::string note) { f.renameNote = std::move(note); }
 
-bool TellExportRenameFailure() {
-  if (renameError == 0) return false;
-  if (renameTold) return true;
-  renameTold = true;
+bool TellExportRenameFailure(ExportFile& f) {
+  if (f.renameError == 0) return false;
+  if (f.renameTold) return true;
+  f.renameTold = true;
   const char* reason = "unknown error";
   for (size_t i = 0; i < std::size(RenameErrors); i++)
-    if (RenameErrors[i] == renameError) reason = renameReasons[i];
-  const char* parts[] = {renameNote.c_str(), reason, "\n"};
+    if (RenameErrors[i] == f.renameError) reason = renameReasons[i];
+  const char* parts[] = {f.renameNote.c_str(), reason, "\n"};
   for (const char* part : parts) {
     for (size_t left = std::strlen(part); left > 0;) {
       long n = CurrentSystem().write(2, part, left);
@@ -481,6 +550,6 @@ bool TellExportRenameFailure() {
   return true;
 }
 
-OutputBlock& ExportFileBlock() { return block; }
+OutputBlock& ExportFileBlock(ExportFile& f) { return f.block; }
 
 }  // namespace mnk::text

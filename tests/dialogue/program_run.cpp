@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "dialogue/driver.h"
+#include "dialogue/table_export.h"
 #include "runtime/error_stop.h"
 #include "runtime/text/export_file.h"
 #include "tests/fake_host/fake_host.h"
@@ -33,7 +34,8 @@ ProgramRun RunScripted(const RunOptions& options, const std::string& keys) {
   // An end that leaves the table file to the process's exit (the input
   // ended at a question): that exit names the status, as here.
   std::string cause = "exit status " + std::to_string(run.status & 0xFF);
-  if (ExportFileOpen()) FinishExportFile(run.status == 0 ? nullptr : cause.c_str());
+  if (ExportFileOpen(TableFile()))
+    FinishExportFile(TableFile(), run.status == 0 ? nullptr : cause.c_str());
   run.shown = fakeHost.shown;
   run.standardOutput = fakeHost.standardOutput;
   run.standardError = fakeHost.standardError;

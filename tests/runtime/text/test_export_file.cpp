@@ -28,6 +28,12 @@ using namespace mnk::text;
 using namespace mnk::fake_host;
 
 namespace {
+// The one file these tests open, again and again.
+ExportFile& File() {
+  static ExportFile& file = MakeExportFile();
+  return file;
+}
+
 // The end line of these tests: the count and the cause.
 size_t EndLine(char* line, long rows, const char* cause) {
   int length = cause ? std::snprintf(line, ExportLineMax, "# stopped %ld: %s\n", rows, cause)
@@ -50,13 +56,13 @@ class ExportFileTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   static void Line(const std::string& text, bool row) {
-    AppendToExportLine(text.data(), text.size());
-    row ? CommitExportRow() : CommitExportLine();
+    AppendToExportLine(File(), text.data(), text.size());
+    row ? CommitExportRow(File()) : CommitExportLine(File());
   }
   // A line that is no row (the file knows rows by what it is told, not by
   // their text) and four rows: 9 bytes, then 6 a row.
   void OpenWithTable() {
-    ASSERT_EQ(OpenExportFile(path.c_str(), EndLine), 0);
+    ASSERT_EQ(OpenExportFile(File(), path.c_str(), EndLine), 0);
     Line("columns:", false);
     for (int i = 1; i <= 4; i++) Line("row " + std::to_string(i), true);
   }
@@ -105,11 +111,11 @@ TEST_F(ExportFileTest, ARefusedWriteKeepsTheWholeLinesAndTellsWhy) {
     fakeSystem.fileRoom = 20;
     fakeSystem.fullError = c.error;
     OpenWithTable();
-    FlushExportFileBeforeWait();
-    EXPECT_EQ(ExportFileError(), c.error);
+    FlushExportFileBeforeWait(File());
+    EXPECT_EQ(ExportFileError(File()), c.error);
     Line("row 5", true);  // a file that refused a line gets no later one
     if (c.roomAfter) fakeSystem.fileRoom = -1;
-    FinishExportFile(nullptr);
+    FinishExportFile(File(), nullptr);
     std::string kept = "columns:\nrow 1\n";
     EXPECT_EQ(Read(path),
               c.roomAfter ? kept + "# stopped 1: " + std::strerror(c.error) + "\n" : kept);
@@ -121,10 +127,10 @@ TEST_F(ExportFileTest, ARefusedWriteKeepsTheWholeLinesAndTellsWhy) {
 TEST_F(ExportFileTest, AnInterruptedWriteIsTakenAgain) {
   fakeSystem.failures = {{SystemCall::Write, EINTR, 0, 2}, {SystemCall::Write, EINTR, 3, 1}};
   OpenWithTable();
-  FlushExportFileBeforeWait();
+  FlushExportFileBeforeWait(File());
   EXPECT_EQ(fakeSystem.calls[int(SystemCall::Write)], 3);
-  FinishExportFile(nullptr);
-  EXPECT_EQ(ExportFileError(), 0);
+  FinishExportFile(File(), nullptr);
+  EXPECT_EQ(ExportFileError(File()), 0);
   EXPECT_EQ(Read(path), std::string(WholeTable) + "# end 4\n");
 }
 
@@ -134,14 +140,14 @@ TEST_F(ExportFileTest, ABreakCutsShortTheFlushBeforeAWaitOnly) {
   fakeSystem.failures = {{SystemCall::Write, EINTR, 0, 2}};
   OpenWithTable();
   breakPending = true;
-  FlushExportFileBeforeWait();
+  FlushExportFileBeforeWait(File());
   EXPECT_EQ(fakeSystem.calls[int(SystemCall::Write)], 1);
   EXPECT_EQ(Read(Temporary()), "");
-  FlushExportFileAtEnd();
+  FlushExportFileAtEnd(File());
   breakPending = false;
   EXPECT_EQ(fakeSystem.calls[int(SystemCall::Write)], 3);
   EXPECT_EQ(Read(Temporary()), WholeTable);
-  FinishExportFile(nullptr);
+  FinishExportFile(File(), nullptr);
 }
 
 // A rename that fails (another device, a file system that does not rename
@@ -153,11 +159,11 @@ TEST_F(ExportFileTest, ARefusedRenameLosesNothing) {
     std::ofstream(path) << "old\n";
     fakeSystem.failures = {{SystemCall::Rename, error}};
     OpenWithTable();
-    EXPECT_FALSE(TellExportRenameFailure());
-    FinishExportFile(nullptr);
+    EXPECT_FALSE(TellExportRenameFailure(File()));
+    FinishExportFile(File(), nullptr);
     EXPECT_EQ(Read(path), "old\n");
     EXPECT_EQ(Read(Temporary()), std::string(WholeTable) + "# end 4\n");
-    EXPECT_TRUE(TellExportRenameFailure());
+    EXPECT_TRUE(TellExportRenameFailure(File()));
     std::remove(Temporary().c_str());
     ResetFakeSystem();
   }
@@ -186,23 +192,79 @@ TEST_F(ExportFileTest, AnOldFileStaysUnlessTheNewTableIsWhole) {
     if (c.atSignal) {
       std::timespec now;
       clock_gettime(CLOCK_MONOTONIC, &now);
-      ExportFileBlock().finish("SIGTERM", now);
+      ExportFileBlock(File()).finish("SIGTERM", now);
     } else {
-      FlushExportFileBeforeWait();
-      FinishExportFile(nullptr);
-      EXPECT_NE(ExportFileError(), 0);
+      FlushExportFileBeforeWait(File());
+      FinishExportFile(File(), nullptr);
+      EXPECT_NE(ExportFileError(File()), 0);
     }
-    EXPECT_FALSE(TellExportRenameFailure());
+    EXPECT_FALSE(TellExportRenameFailure(File()));
     EXPECT_EQ(Read(path), "old\n");
     EXPECT_EQ(Listing(directory), "table.tsv ");
     ResetFakeSystem();
   }
   // Whole, it is synced before the rename and its directory after.
   OpenWithTable();
-  FinishExportFile(nullptr);
+  FinishExportFile(File(), nullptr);
   EXPECT_EQ(Read(path), std::string(WholeTable) + "# end 4\n");
   EXPECT_EQ(fakeSystem.calls[int(SystemCall::Sync)], 1);
   EXPECT_EQ(fakeSystem.calls[int(SystemCall::SyncDirectory)], 1);
+}
+
+// A file made whole at its end: its lines come at the end, also at a
+// signal's end, whose drains take them block after block (far more than
+// one block's worth); one that has none by then leaves the old file, and
+// one that refuses a write among them leaves it too.
+int linesAtEnd = 0;  // how many lines the end makes
+std::string endCause;
+void MakeLinesAtEnd(const char* cause) {
+  endCause = cause ? cause : "none";
+  for (int i = 0; i < linesAtEnd; i++) {
+    std::string line = "line " + std::to_string(i) + std::string(90, '.');
+    AppendToExportLine(File(), line.data(), line.size());
+    CommitExportLine(File());
+  }
+}
+
+TEST_F(ExportFileTest, LinesMadeAtTheEndAreThereOnEveryWayOut) {
+  struct Case {
+    const char* what;
+    int lines;
+    bool atSignal;
+    InjectedFailure failure;
+    bool replaced;
+  };
+  const InjectedFailure none = {SystemCall::Sync, 0, 0, 0};
+  for (Case c :
+       {Case{"main flow", 3000, false, none, true}, Case{"signal", 3000, true, none, true},
+        Case{"no lines", 0, true, none, false},
+        Case{"a refused write", 3000, false, {SystemCall::Write, EIO, 1, 1000}, false},
+        Case{
+            "a refused write at a signal", 3000, true, {SystemCall::Write, EIO, 1, 1000}, false}}) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path) << "old\n";
+    fakeSystem.failures = {c.failure};
+    linesAtEnd = c.lines;
+    ASSERT_EQ(OpenExportFile(File(), path.c_str(), EndLine, MakeLinesAtEnd), 0);
+    if (c.atSignal) {
+      std::timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      ExportFileBlock(File()).finish("SIGTERM", now);
+    } else {
+      FinishExportFile(File(), nullptr);
+    }
+    EXPECT_EQ(endCause, c.atSignal ? "SIGTERM" : "none");
+    std::string expected = "old\n";
+    if (c.replaced) {
+      expected.clear();
+      for (int i = 0; i < c.lines; i++)
+        expected += "line " + std::to_string(i) + std::string(90, '.') + "\n";
+      expected += c.atSignal ? "# stopped 0: SIGTERM\n" : "# end 0\n";
+    }
+    EXPECT_EQ(Read(path), expected);
+    EXPECT_EQ(Listing(directory), "table.tsv ");
+    ResetFakeSystem();
+  }
 }
 
 // Where the old file cannot be replaced without losing something (its
@@ -224,13 +286,13 @@ TEST_F(ExportFileTest, AFileThatCannotBeReplacedIsWrittenInPlace) {
     struct stat before, after;
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     fakeSystem.failures = {c.failure};
-    ASSERT_EQ(OpenExportFile(path.c_str(), EndLine), 0);
-    FinishExportFile(nullptr);  // an end before the table: the old one stays
+    ASSERT_EQ(OpenExportFile(File(), path.c_str(), EndLine), 0);
+    FinishExportFile(File(), nullptr);  // an end before the table: the old one stays
     EXPECT_EQ(Read(path), "old\n");
     ResetFakeSystem();
     fakeSystem.failures = {c.failure};
     OpenWithTable();
-    FinishExportFile(nullptr);
+    FinishExportFile(File(), nullptr);
     EXPECT_EQ(Read(path), std::string(WholeTable) + "# end 4\n");
     ASSERT_EQ(stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -245,15 +307,15 @@ TEST_F(ExportFileTest, AFileThatCannotBeReplacedIsWrittenInPlace) {
 TEST_F(ExportFileTest, TheFileIsFoundAsTheShellFindsIt) {
   ASSERT_EQ(symlink("target.tsv", path.c_str()), 0);
   OpenWithTable();
-  FinishExportFile(nullptr);
+  FinishExportFile(File(), nullptr);
   char target[64] = "";
   EXPECT_GT(readlink(path.c_str(), target, sizeof target - 1), 0);
   EXPECT_STREQ(target, "target.tsv");
   EXPECT_EQ(Read(directory + "/target.tsv"), std::string(WholeTable) + "# end 4\n");
   std::string loop = directory + "/loop";
   ASSERT_EQ(symlink("loop", loop.c_str()), 0);
-  EXPECT_EQ(OpenExportFile(loop.c_str(), EndLine), ELOOP);
-  EXPECT_EQ(OpenExportFile("", EndLine), ENOENT);
+  EXPECT_EQ(OpenExportFile(File(), loop.c_str(), EndLine), ELOOP);
+  EXPECT_EQ(OpenExportFile(File(), "", EndLine), ENOENT);
   EXPECT_EQ(Listing(directory), "loop table.tsv target.tsv ");
 }
 
@@ -262,7 +324,7 @@ TEST_F(ExportFileTest, TheFileIsFoundAsTheShellFindsIt) {
 TEST_F(ExportFileTest, ALongNameHasATemporaryNameWithinTheLimit) {
   path = directory + "/" + std::string(254, 'n');
   OpenWithTable();
-  FinishExportFile(nullptr);
+  FinishExportFile(File(), nullptr);
   EXPECT_EQ(Read(path), std::string(WholeTable) + "# end 4\n");
 }
 
@@ -273,12 +335,12 @@ TEST_F(ExportFileTest, TemporaryFilesOfGoneRunsAreRemoved) {
   const char* names[] = {".table.tsv.mnk-1-0", ".table.tsv.mnk-1-x", ".other.mnk-1-0"};
   for (const char* name : names) std::ofstream(directory + "/" + name) << "left\n";
   OpenWithTable();  // process 1 lives
-  FinishExportFile(nullptr);
+  FinishExportFile(File(), nullptr);
   EXPECT_EQ(Listing(directory), ".other.mnk-1-0 .table.tsv.mnk-1-0 .table.tsv.mnk-1-x table.tsv ");
   ResetFakeSystem();
   fakeSystem.failures = {{SystemCall::ProbeProcess, ESRCH}};
   OpenWithTable();
-  FinishExportFile(nullptr);
+  FinishExportFile(File(), nullptr);
   EXPECT_EQ(Listing(directory), ".other.mnk-1-0 .table.tsv.mnk-1-x table.tsv ");
 }
 }  // namespace
