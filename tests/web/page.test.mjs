@@ -503,6 +503,12 @@ test('a phone\'s viewport', async () => {
     assert.ok(layout.scrolls, 'the screen scrolls in its own box');
     assert.ok(layout.fontSize >= 12);
     assert.deepEqual(layout.outside, []);
+    // The run's picture shrinks to the window, its proportions kept.
+    const got = await pageRun(page, {chunks: sampleChunks});
+    assert.ok(got.plot.width > 300 && got.plot.width <= 375, `the picture is ${got.plot.width} px wide`);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 375);
+    const box = await page.locator('#plot svg').boundingBox();
+    assert.ok(Math.abs(box.height / box.width - 518 / 684) < 0.01, `${box.width} x ${box.height}`);
   } finally {
     await page.close();
   }
