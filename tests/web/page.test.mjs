@@ -391,8 +391,8 @@ test('a policy without wasm-unsafe-eval', async () => {
 });
 
 // The accessibility tree (chromium's own) holds the dialogue: questions,
-// answers, coefficients, the table, the final wait and the end, and every
-// label is Russian.
+// answers, coefficients, the table, the final wait, the end and the plot,
+// and every label is Russian.
 test('the dialogue in the accessibility tree', async () => {
   const {page} = await openPage();
   try {
@@ -422,7 +422,12 @@ test('the dialogue in the accessibility tree', async () => {
     assert.ok(!/Terminal input/.test(waiting), 'the input is labelled in Russian');
     await typeChunk(page, '{Enter}');
     await page.waitForFunction(() => window.mnkStatus !== null);
-    assert.ok((await namesWith('Готово')).includes('Готово'));
+    const ended = await namesWith('Готово');
+    assert.ok(ended.includes('Готово'));
+    // The picture is one image, named in Russian; its English texts are not read.
+    assert.ok(ended.includes('График подбора запуска 1: 5 точек файла данных, подобранный многочлен'),
+        ended);
+    assert.ok(!ended.includes('least-squares polynomial'), ended);
   } finally {
     await page.close();
   }
