@@ -2,6 +2,8 @@
 //  - from the page's load (navigation start) to the first question drawn;
 //  - from the last answer to the largest table's last row drawn, and the
 //    longest task on the page's main thread meanwhile ("longtask");
+//  - from the final Enter to that table's plot drawn (its fit a polyline
+//    of 32767 vertices), and the longest task meanwhile;
 //  - the bytes of everything the page loads, gzip -9.
 // Usage: node benchmarks/page_goals.mjs [rounds]   (after the wasm preset)
 import fs from 'node:fs';
@@ -19,6 +21,8 @@ const loaded = new Set();
 const firstQuestion = [];
 const table = [];
 const longest = [];
+const plot = [];
+const plotLongest = [];
 for (let round = 0; round < rounds; round++) {
   const page = await browser.newPage();
   page.on('request', (r) => loaded.add(r.url()));
@@ -49,6 +53,19 @@ for (let round = 0; round < rounds; round++) {
   });
   table.push(r.ms);
   longest.push(r.longest);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.mnkTimes.plot !== null, null, {timeout: 30000});
+  await page.waitForTimeout(200);  // a long task is told when it has ended
+  const p = await page.evaluate(() => {
+    const enter = window.mnkTimes.keys[window.mnkTimes.keys.length - 1];
+    const drawn = window.mnkTimes.plot;
+    const during = window.mnkLongTasks.filter((t) => t.start + t.duration > enter && t.start < drawn);
+    return {ms: drawn - enter, longest: Math.max(0, ...during.map((t) => t.duration)),
+      shown: document.querySelector('#plot svg') !== null};
+  });
+  if (!p.shown) throw new Error('the largest table\'s plot is not shown');
+  plot.push(p.ms);
+  plotLongest.push(p.longest);
   await page.close();
 }
 await browser.close();
@@ -69,5 +86,8 @@ console.log(`last answer to the largest table drawn: median ${median(table).toFi
   `(${spread(table)}), goal <= 300`);
 console.log(`longest main-thread task meanwhile: median ${median(longest).toFixed(1)} ms, ` +
   `worst ${Math.max(...longest).toFixed(1)}, goal < 100 (0: none over 50 ms)`);
+console.log(`final Enter to the largest table's plot drawn: median ${median(plot).toFixed(1)} ms ` +
+  `(${spread(plot)}); longest task meanwhile: median ${median(plotLongest).toFixed(1)} ms, ` +
+  `worst ${Math.max(...plotLongest).toFixed(1)}, goal < 100`);
 console.log(`everything the page loads, gzip -9: ${total} bytes (${(total / 1024).toFixed(1)} KiB), ` +
   `goal <= 400 KB: ${files.join(', ')}`);

@@ -4,7 +4,8 @@
 // table file is (runtime/text/export_file.h), whole at the end, on every
 // way out the run lives to see: a run stopped mid-table shows the rows it
 // wrote, with the stop in its title; one that ends before its
-// coefficients leaves an old FILE as it was.
+// coefficients leaves an old FILE as it was. A picture is one document:
+// one that could not be written whole is not left (an old FILE stays).
 #pragma once
 #include <cstdint>
 

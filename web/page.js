@@ -9,8 +9,11 @@
   // Room for the largest table (32767 rows) and the dialogue around it.
   const Scrollback = 32767 + 2 * Rows;
   // Every run writes its table file here (--table), for the download; the
-  // program's screen is the same with and without it.
+  // program's screen is the same with and without it, and with --plot.
   const TablePath = '/mnk-table.tsv';
+  // And its picture (--plot), drawn beside the screen once the run ends.
+  const PlotPath = '/plot.svg';
+  const SvgNamespace = 'http://www.w3.org/2000/svg';
   const StorageKey = 'mnk.data-file';
   const StoredTextLimit = 1 << 20;  // characters; a larger panel is not kept
   const SaveDelayMs = 500;
@@ -23,6 +26,9 @@
   const messagesBox = document.getElementById('messages-box');
   const tableButton = document.getElementById('download-table');
   const screenButton = document.getElementById('download-screen');
+  const plotButton = document.getElementById('download-plot');
+  const plotBox = document.getElementById('plot');
+  const plotNote = document.getElementById('plot-note');
 
   // A text shown in an element keeps the element's one text node: nothing
   // is left behind run after run.
@@ -168,9 +174,10 @@
       return all;
     },
   });
-  // Moments of the current run, for the benchmark: when each key came and
-  // when the screen was drawn with the run waiting for a key.
-  const times = {load: 0, keys: [], waits: [], end: null};
+  // Moments of the current run, for the benchmark: when each key came,
+  // when the screen was drawn with the run waiting for a key, and when the
+  // end and its picture were drawn.
+  const times = {load: 0, keys: [], waits: [], end: null, plot: null};
   window.mnkTimes = times;
   window.mnkStatus = null;  // the last run's exit status, once it ended
 
@@ -263,14 +270,65 @@
     setText(dataSource, text.trim());
   }
 
-  // The last run's table file, once the run has ended.
+  // The last run's table and plot files, once the run has ended.
   let lastTable = null;
+  let lastPlot = null;
 
   function showDownloads(run) {
     tableButton.disabled = lastTable === null;
     tableButton.title = lastTable !== null ? 'Файл таблицы запуска ' + runNumber :
       run.ended ? 'Запуск закончился раньше, чем вывел коэффициенты: таблицы нет' :
       'Файл таблицы будет готов, когда запуск закончится';
+    plotButton.disabled = lastPlot === null;
+    plotButton.title = lastPlot !== null ? 'График запуска ' + runNumber : plotNote.textContent;
+  }
+
+  // "5 точек", "1 точка", "3 точки".
+  function pointsInWords(count) {
+    const last = count % 10;
+    const teen = count % 100 >= 11 && count % 100 <= 14;
+    const word = teen || last === 0 || last >= 5 ? 'точек' : last === 1 ? 'точка' : 'точки';
+    return count + ' ' + word;
+  }
+
+  // The run's picture as inline SVG: parsed as a document of its own (it
+  // has no script and no style sheet, and nothing of it runs), its root
+  // taken into the page. Gives whether it is shown.
+  function drawPlot(bytes) {
+    const parsed = new DOMParser().parseFromString(new TextDecoder().decode(bytes), 'image/svg+xml');
+    const root = parsed.documentElement;
+    if (root.namespaceURI !== SvgNamespace || root.localName !== 'svg' ||
+        parsed.getElementsByTagNameNS('*', 'parsererror').length > 0) {
+      return false;
+    }
+    const svg = document.importNode(root, true);
+    svg.setAttribute('aria-hidden', 'true');  // the box names it, in Russian
+    plotBox.replaceChildren(svg);
+    const stopped = svg.querySelector('.stop') !== null;
+    plotBox.setAttribute('aria-label', 'График подбора запуска ' + runNumber + ': ' +
+        pointsInWords(svg.querySelectorAll('.point').length) + ' файла данных, ' +
+        'подобранный многочлен по строкам таблицы и под ним невязки' +
+        (stopped ? '; запуск остановлен, показано то, что он успел вывести' : ''));
+    plotBox.hidden = false;
+    return true;
+  }
+
+  // No picture: the old one goes, and the note says why.
+  function clearPlot(why) {
+    plotBox.replaceChildren();
+    plotBox.removeAttribute('aria-label');
+    plotBox.hidden = true;
+    setText(plotNote, why);
+  }
+
+  function showPlot(run) {
+    if (!run.ended) return clearPlot('График будет готов, когда запуск закончится.');
+    if (lastPlot === null) {
+      return clearPlot('Запуск ' + runNumber +
+          ' закончился раньше, чем вывел коэффициенты: графика нет.');
+    }
+    if (!drawPlot(lastPlot)) return clearPlot('График запуска ' + runNumber + ' не удалось показать.');
+    setText(plotNote, 'График запуска ' + runNumber + ': точки, многочлен и невязки.');
   }
 
   function download(bytes, name, type) {
@@ -294,6 +352,9 @@
 
   tableButton.addEventListener('click', function() {
     if (lastTable) download(lastTable, 'таблица.tsv', 'text/tab-separated-values');
+  });
+  plotButton.addEventListener('click', function() {
+    if (lastPlot) download(lastPlot, 'график.svg', 'image/svg+xml');
   });
   screenButton.addEventListener('click', function() {
     download(new TextEncoder().encode(screenText()), 'экран.txt', 'text/plain;charset=utf-8');
@@ -342,8 +403,11 @@
     times.keys = [];
     times.waits = [];
     times.end = null;
+    times.plot = null;
     window.mnkStatus = null;
     lastTable = null;
+    lastPlot = null;
+    showPlot(run);
     showDownloads(run);
     showDataSource();
     setText(messages, '');
@@ -397,17 +461,23 @@
       end(status) {
         run.ended = true;
         if (current !== run) return;
-        lastTable = module.mnkTableFile(TablePath);
+        lastTable = module.mnkFile(TablePath);
+        lastPlot = module.mnkFile(PlotPath);
         window.mnkStatus = status;
         whenDrawn(function(t) { times.end = t; });
         showEnd(status);
+        showPlot(run);
         showDownloads(run);
+        // The picture is laid out and painted in the frame after the screen's.
+        whenDrawn(function() {
+          requestAnimationFrame(function(t) { if (current === run) times.plot = t; });
+        });
       },
     };
     const module = {
       mnkHost: host,
       mnkDataFile: runSource.bytes.slice(),
-      arguments: ['--table', TablePath],
+      arguments: ['--table', TablePath, '--plot', PlotPath],
       instantiateWasm(imports, receive) {
         code.then(function(compiled) { return WebAssembly.instantiate(compiled, imports); })
             .then(function(instance) { receive(instance); }, codeFailed);

@@ -396,11 +396,18 @@ void Finish(ExportFile& f, const char* cause, const std::timespec* start) {
     f.firstError = errno;
     whole = false;
   }
+  // A file made at its end is one document: cut back to its whole lines
+  // it is still no document, so none is left (one written in place,
+  // whose directory may not let it go, is emptied).
+  bool dropped = f.begun && !whole && f.linesAtEnd;
+  if (dropped && f.inPlace)
+    while (system.truncate(block.fd, 0) != 0 && errno == EINTR) {
+    }
   system.close(block.fd);
   block.fd = -1;
   if (!f.replacing) return;
-  if (!f.begun || (f.hadOld && !whole)) {
-    system.remove(f.temporaryPath.c_str());  // FILE stays as it was
+  if (!f.begun || dropped || (f.hadOld && !whole)) {
+    system.remove(f.temporaryPath.c_str());  // FILE stays as it was, or is not made
     return;
   }
   if (system.rename(f.temporaryPath.c_str(), f.finalPath.c_str()) != 0) {

@@ -69,7 +69,9 @@ void FlushExportFileAtEnd(ExportFile& file);
 // end line for cause, the file closed and put in place. A regular file
 // that refused a write, cut back to its whole lines, ends with the end line
 // for the rows it kept and the error's text as the cause, if it takes that
-// line. Idempotent; nothing more is written after it.
+// line; a file made at its end that is not whole is none: without an old
+// FILE none is left (one written in place is emptied). Idempotent;
+// nothing more is written after it.
 void FinishExportFile(ExportFile& file, const char* cause);
 
 // The errno of the first write (or sync) the file refused, 0 while none was.

@@ -23,10 +23,12 @@ class Result:
             self.stdout.decode().split("\n")
 
 
-def run(keys=b"", data=TYPICAL, args=("--batch",), env=None, files=None, keep=(), timeout=20):
+def run(keys=b"", data=TYPICAL, args=("--batch",), env=None, files=None, keep=(), timeout=20,
+        preexec=None):
     """One run in a fresh directory that is also drive C: and the current
     directory; data is the bytes of "C:\\данные.txt" (None: no file), files
-    more files by name (None: a directory), keep the names of files to read after the run."""
+    more files by name (None: a directory), keep the names of files to read after the run;
+    preexec is called in the child before the program starts (a limit)."""
     directory = tempfile.mkdtemp(prefix="mnk-batch-")
     if data is not None:
         with open(os.path.join(directory, DATA_NAME), "wb") as f:
@@ -45,7 +47,7 @@ def run(keys=b"", data=TYPICAL, args=("--batch",), env=None, files=None, keep=()
     environment.update(env or {})
     process = subprocess.run([os.path.abspath(mnk.BINARY), *args], input=keys, capture_output=True,
                              env=environment, cwd=directory, start_new_session=True,
-                             timeout=timeout)
+                             timeout=timeout, preexec_fn=preexec)
     kept = {}
     for name in keep:
         if name == "*":  # the directory's listing

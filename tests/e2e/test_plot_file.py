@@ -4,6 +4,7 @@ table, ticks of 1, 2 or 5 times a power of ten, the texts escaped; the
 picture at every way out of a run, and of ranges a picture can hardly
 show. The sample's picture is docs/plot.svg, byte for byte."""
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -27,12 +28,12 @@ TYPICAL_KEYS = b"3\n1\n0 2\n1\n\n"
 OLD = b"<svg>old</svg>\n"
 
 
-def plot_run(keys, data=TYPICAL, args=(), old=None, name="p.svg"):
+def plot_run(keys, data=TYPICAL, args=(), old=None, name="p.svg", preexec=None):
     """A batch run with --plot; gives the run and the file's bytes (None
     when there is none)."""
     files = {name: old} if old is not None else None
     r = batch.run(keys, data=data, args=("--batch", "--plot", name, *args), files=files,
-                  keep=(name, "*"))
+                  keep=(name, "t.tsv", "*"), preexec=preexec)
     return r, r.kept[name]
 
 
@@ -240,6 +241,30 @@ class PlotFileTest(unittest.TestCase):
                 self.assertNotEqual(r.status, 0)
                 self.assertEqual(svg, OLD)
                 self.assertEqual(r.kept["*"], ["p.svg", mnk.DATA_NAME])
+
+    def test_a_picture_cut_short_is_never_left(self):
+        """The file-size limit stops the largest table's picture part way,
+        inside the fit's polyline: an old file stays as it was, and without
+        one no file is left, never the picture's first lines. The table
+        file of the same run keeps its whole rows, as ever."""
+        limit = 100000
+        keys = b"3\n1\n0 32766\n1\n\n"
+        told = b"mnk: cannot write the plot file 'p.svg': File too large\n"
+        for what, old in (("no old file", None), ("an old file", OLD)):
+            with self.subTest(what):
+                r, svg = plot_run(keys, args=("--table", "t.tsv"), old=old, preexec=lambda: (
+                    resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))))
+                self.assertEqual(r.status, 1)
+                self.assertEqual(r.stderr.splitlines(keepends=True)[-1], told)
+                self.assertEqual(svg, old)
+                self.assertEqual(r.kept["*"], (["p.svg"] if old else []) + ["t.tsv", mnk.DATA_NAME])
+                table = r.kept["t.tsv"]
+                self.assertTrue(table.startswith(b"# ") and table.endswith(b"\n"), table[-80:])
+        # Under no limit the same run's picture is far larger than the limit.
+        r, svg = plot_run(keys)
+        self.assertEqual(r.status, 0, r.stderr)
+        self.assertGreater(len(svg), 4 * limit)
+        ET.fromstring(svg)
 
     def test_a_plot_file_that_cannot_be_made(self):
         for what, args, files, line in [

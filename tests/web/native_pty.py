@@ -3,11 +3,12 @@
 Reads one JSON case on standard input: {"data": base64 of the data file,
 "chunks": [base64 of keys, ...], "pauseMs": the pause between chunks,
 "interruptAfterMs": a SIGINT that long after the last chunk (optional),
-"table": true for a run with `--table FILE` (optional)}.
-Writes {"status", "screen", "stdout", "stderr", "table"} (base64; table null
-when the run left no file) on standard output: what the program wrote to its
-terminal, to standard output and to standard error, and the table file. The keys are typed
-once the first question is on the terminal, a chunk at a time."""
+"files": true for a run with `--table FILE --plot FILE` (optional)}.
+Writes {"status", "screen", "stdout", "stderr", "table", "plot"} (base64;
+table and plot null when the run left no such file) on standard output: what
+the program wrote to its terminal, to standard output and to standard error,
+and the table and plot files. The keys are typed once the first question is
+on the terminal, a chunk at a time."""
 import base64
 import fcntl
 import json
@@ -59,7 +60,8 @@ def main():
     out_r, out_w = os.pipe()
     err_r, err_w = os.pipe()
     table = os.path.join(drive, "table.tsv")
-    arguments = ["--table", table] if case.get("table") else []
+    plot = os.path.join(drive, "plot.svg")
+    arguments = ["--table", table, "--plot", plot] if case.get("files") else []
     env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm", "MNK_DRIVE_C": drive,
            "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
     process = subprocess.Popen(
@@ -95,15 +97,17 @@ def main():
     os.close(slave)
     os.close(out_r)
     os.close(err_r)
-    table_bytes = None
-    if os.path.exists(table):
-        with open(table, "rb") as f:
-            table_bytes = base64.b64encode(f.read()).decode()
+    files = {}
+    for name, path in (("table", table), ("plot", plot)):
+        files[name] = None
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                files[name] = base64.b64encode(f.read()).decode()
     shutil.rmtree(drive)
     json.dump({"status": status, "screen": base64.b64encode(bytes(got[master])).decode(),
                "stdout": base64.b64encode(bytes(got[out_r])).decode(),
                "stderr": base64.b64encode(bytes(got[err_r])).decode(),
-               "table": table_bytes}, sys.stdout)
+               **files}, sys.stdout)
 
 
 if __name__ == "__main__":

@@ -46,16 +46,17 @@ function runNative(testCase) {
     chunks: testCase.chunks.map((c) => chunkBytes(c).toString('base64')),
     pauseMs: testCase.pauseMs || 150,
     ...(testCase.interruptAfterMs !== undefined ? {interruptAfterMs: testCase.interruptAfterMs} : {}),
-    table: Boolean(testCase.table),
+    files: Boolean(testCase.files),
   });
   const out = execFileSync('python3', [path.join(here, 'native_pty.py')],
       {input, env: {...process.env, MNK_BINARY: native}, maxBuffer: 1 << 26});
   const result = JSON.parse(out);
   const bytes = Buffer.concat([Buffer.from(result.screen, 'base64'),
     Buffer.from(result.stdout, 'base64')]);
+  const file = (name) => result[name] === null ? null : Buffer.from(result[name], 'base64');
   return {status: result.status, bytes: bytes.toString('latin1'),
     stderr: Buffer.from(result.stderr, 'base64').toString('utf8'),
-    table: result.table === null ? null : Buffer.from(result.table, 'base64')};
+    table: file('table'), plot: file('plot')};
 }
 
 // A message names the data file by its path, which differs between the two.
@@ -128,7 +129,16 @@ async function pageRun(page, testCase) {
     return {status: window.mnkStatus, bytes: text, screen: screenOf(window.mnkTerminal),
       statusLine: status.textContent, statusEnglish: status.dataset.en,
       messages: document.getElementById('messages').textContent,
-      dataSource: document.getElementById('data-source').textContent};
+      dataSource: document.getElementById('data-source').textContent, plot: plotOf()};
+    // The picture as the page shows it, or null for none.
+    function plotOf() {
+      const box = document.getElementById('plot');
+      const svg = box.querySelector('svg');
+      const note = document.getElementById('plot-note').textContent;
+      if (box.hidden || !svg) return {note, svg: null, children: box.childNodes.length};
+      return {note, svg: new XMLSerializer().serializeToString(svg), role: box.getAttribute('role'),
+        label: box.getAttribute('aria-label'), width: svg.getBoundingClientRect().width};
+    }
     function screenOf(term) {
       const buffer = term.buffer.active;
       const lines = [];
@@ -206,19 +216,41 @@ const StatusWords = {
   207: 'Ошибка 207: недопустимая операция', 255: 'Прервано (Ctrl+C)',
 };
 
+// What the page shows of a plot file's bytes: the same picture, named in
+// Russian; none, in words, for a run that left none.
+function assertPlotShown(shown, bytes) {
+  if (bytes === null) {
+    assert.equal(shown.svg, null);
+    assert.equal(shown.children, 0, 'the old picture is gone');
+    assert.match(shown.note, /закончился раньше, чем вывел коэффициенты: графика нет\.$/);
+    return;
+  }
+  const title = (svg) => /<title>([^<]*)<\/title>/.exec(svg)[1];
+  assert.equal(title(shown.svg), title(bytes.toString('utf8')));
+  for (const kind of ['point', 'fit', 'residual', 'stop']) {
+    const count = (svg) => svg.split(`class="${kind}"`).length;
+    assert.equal(count(shown.svg), count(bytes.toString('utf8')), kind);
+  }
+  assert.equal(shown.role, 'img');
+  assert.match(shown.label, /^График подбора запуска \d+: \d+ точ(ка|ки|ек) файла данных, /);
+  assert.ok(shown.width > 100, `the picture is ${shown.width} px wide`);
+}
+
 // Each case against the native program twice: without options (the
-// screen, the status) and with --table FILE (the same screen; the table
-// file the page offers and the lines of standard error it shows).
+// screen, the status) and with --table FILE --plot FILE in one run (the
+// same screen; the table and plot files the page offers and the lines of
+// standard error it shows).
 for (const testCase of cases) {
   test(testCase.name, async () => {
     const {page, errors} = await openPage();
     try {
       const got = await pageRun(page, testCase);
       const want = runNative(testCase);
-      const withTable = runNative({...testCase, table: true});
+      const withTable = runNative({...testCase, files: true});
       assert.equal(got.status, want.status);
       assert.equal(masked(got.bytes), masked(want.bytes));
-      assert.equal(masked(withTable.bytes), masked(want.bytes), 'native --table keeps the screen');
+      assert.equal(masked(withTable.bytes), masked(want.bytes),
+          'native --table --plot keeps the screen');
       assert.equal(withTable.status, want.status);
       const drawn = await screenOfBytes(page, want.bytes);
       assert.deepEqual(got.screen.map(masked), drawn.screen.map(masked));
@@ -227,6 +259,10 @@ for (const testCase of cases) {
       const table = await downloaded(page, '#download-table');
       assert.equal(table === null ? null : masked(table.toString('latin1')),
           withTable.table === null ? null : masked(withTable.table.toString('latin1')));
+      const plot = await downloaded(page, '#download-plot');
+      assert.equal(plot === null ? null : masked(plot.toString('latin1')),
+          withTable.plot === null ? null : masked(withTable.plot.toString('latin1')));
+      assertPlotShown(got.plot, withTable.plot);
       assert.equal(maskedMessages(got.messages), maskedMessages(withTable.stderr));
       assert.equal(got.statusLine, StatusWords[want.status]);
       assert.match(got.statusEnglish, new RegExp(`^exit status ${want.status} \\(`));
@@ -325,6 +361,8 @@ for (const headers of [{}, {'Content-Security-Policy': StrictPolicy}]) {
       const want = runNative({chunks: sampleChunks});
       assert.equal(got.status, 0);
       assert.equal(got.bytes, want.bytes);
+      assert.notEqual(got.plot.svg, null, 'the picture is shown');
+      await page.waitForTimeout(100);  // a refusal is told a moment later
       assert.deepEqual(await page.evaluate(() => window.mnkRefused), []);
       assert.deepEqual(errors, []);
       assert.deepEqual(server.requests.filter((r) => !r.startsWith('200')), []);
@@ -353,8 +391,8 @@ test('a policy without wasm-unsafe-eval', async () => {
 });
 
 // The accessibility tree (chromium's own) holds the dialogue: questions,
-// answers, coefficients, the table, the final wait and the end, and every
-// label is Russian.
+// answers, coefficients, the table, the final wait, the end and the plot,
+// and every label is Russian.
 test('the dialogue in the accessibility tree', async () => {
   const {page} = await openPage();
   try {
@@ -384,7 +422,12 @@ test('the dialogue in the accessibility tree', async () => {
     assert.ok(!/Terminal input/.test(waiting), 'the input is labelled in Russian');
     await typeChunk(page, '{Enter}');
     await page.waitForFunction(() => window.mnkStatus !== null);
-    assert.ok((await namesWith('Готово')).includes('Готово'));
+    const ended = await namesWith('Готово');
+    assert.ok(ended.includes('Готово'));
+    // The picture is one image, named in Russian; its English texts are not read.
+    assert.ok(ended.includes('График подбора запуска 1: 5 точек файла данных, подобранный многочлен'),
+        ended);
+    assert.ok(!ended.includes('least-squares polynomial'), ended);
   } finally {
     await page.close();
   }
@@ -447,7 +490,8 @@ test('a phone\'s viewport', async () => {
   try {
     const layout = await page.evaluate(() => {
       const scroller = document.getElementById('screen-scroller');
-      const controls = ['#data-file', '#data-file-open', '#run', '#download-table', '#download-screen'];
+      const controls = ['#data-file', '#data-file-open', '#run', '#download-table', '#download-screen',
+        '#download-plot'];
       return {
         viewport: document.querySelector('meta[name="viewport"]')?.content,
         pageWidth: document.documentElement.scrollWidth,
@@ -464,6 +508,12 @@ test('a phone\'s viewport', async () => {
     assert.ok(layout.scrolls, 'the screen scrolls in its own box');
     assert.ok(layout.fontSize >= 12);
     assert.deepEqual(layout.outside, []);
+    // The run's picture shrinks to the window, its proportions kept.
+    const got = await pageRun(page, {chunks: sampleChunks});
+    assert.ok(got.plot.width > 300 && got.plot.width <= 375, `the picture is ${got.plot.width} px wide`);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= 375);
+    const box = await page.locator('#plot svg').boundingBox();
+    assert.ok(Math.abs(box.height / box.width - 518 / 684) < 0.01, `${box.width} x ${box.height}`);
   } finally {
     await page.close();
   }
@@ -487,6 +537,36 @@ test('the data a run reads', async () => {
     await page.click('#run');
     await waitForQuestion(page);
     assert.equal(await page.textContent('#data-source'), 'Запуск 3 читает текст панели в UTF-8 (8 байт).');
+  } finally {
+    await page.close();
+  }
+});
+
+// The picture comes with the run's end and goes with the next run: while
+// it runs, and after a run that ends before its coefficients, the page
+// says in words that there is none, and offers none to download.
+test('the plot of one run and none of the next', async () => {
+  const {page} = await openPage();
+  try {
+    const shown = await pageRun(page, {chunks: sampleChunks});
+    assert.notEqual(shown.plot.svg, null);
+    assert.equal(shown.plot.note, 'График запуска 1: точки, многочлен и невязки.');
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-plot')]);
+    assert.equal(download.suggestedFilename(), 'график.svg');
+    await page.click('#run');
+    await waitForQuestion(page);
+    const during = await page.evaluate(() => ({
+      children: document.getElementById('plot').childNodes.length,
+      note: document.getElementById('plot-note').textContent,
+      disabled: document.getElementById('download-plot').disabled}));
+    assert.deepEqual(during, {children: 0, note: 'График будет готов, когда запуск закончится.',
+      disabled: true});
+    const none = await pageRun(page, {chunks: ['3{Enter}{Control+C}']});
+    assert.equal(none.status, 255);
+    assert.equal(none.plot.svg, null);
+    assert.equal(none.plot.note, 'Запуск 2 закончился раньше, чем вывел коэффициенты: графика нет.');
+    assert.ok(await page.locator('#download-plot').isDisabled());
+    assert.equal(await page.getAttribute('#download-plot', 'title'), none.plot.note);
   } finally {
     await page.close();
   }
@@ -523,5 +603,20 @@ test('the page at three sizes, for the README', async () => {
     } finally {
       await page.close();
     }
+  }
+});
+
+// And the page with the sample's plot under the screen, the whole page.
+test('the page with its plot, for the README', async () => {
+  const {page} = await openPage(pageUrl, {viewport: {width: 1280, height: 800}});
+  try {
+    const got = await pageRun(page, {chunks: sampleChunks});
+    assert.notEqual(got.plot.svg, null);
+    await page.evaluate(() => window.mnkTerminal.blur());
+    await page.waitForTimeout(300);
+    const out = process.env.MNK_PAGE_SCREENSHOTS;
+    if (out) await page.screenshot({path: path.join(out, 'page-plot.png'), fullPage: true});
+  } finally {
+    await page.close();
   }
 });

@@ -213,8 +213,11 @@ TEST_F(ExportFileTest, AnOldFileStaysUnlessTheNewTableIsWhole) {
 
 // A file made whole at its end: its lines come at the end, also at a
 // signal's end, whose drains take them block after block (far more than
-// one block's worth); one that has none by then leaves the old file, and
-// one that refuses a write among them leaves it too.
+// one block's worth); one that has none by then leaves the old file. It is
+// one document, whole or none: a write or a sync it refuses among them
+// leaves the old file, and without one no file at all, never its whole
+// lines; written in place (the directory refuses a new file), it is
+// emptied.
 int linesAtEnd = 0;  // how many lines the end makes
 std::string endCause;
 void MakeLinesAtEnd(const char* cause) {
@@ -226,24 +229,38 @@ void MakeLinesAtEnd(const char* cause) {
   }
 }
 
-TEST_F(ExportFileTest, LinesMadeAtTheEndAreThereOnEveryWayOut) {
+TEST_F(ExportFileTest, LinesMadeAtTheEndAreWholeOrNone) {
+  enum Left { Replaced, Old, NoFile, Emptied };
   struct Case {
     const char* what;
     int lines;
     bool atSignal;
-    InjectedFailure failure;
-    bool replaced;
+    std::vector<InjectedFailure> failures;
+    int64_t room;
+    bool old;
+    Left left;
   };
-  const InjectedFailure none = {SystemCall::Sync, 0, 0, 0};
-  for (Case c :
-       {Case{"main flow", 3000, false, none, true}, Case{"signal", 3000, true, none, true},
-        Case{"no lines", 0, true, none, false},
-        Case{"a refused write", 3000, false, {SystemCall::Write, EIO, 1, 1000}, false},
-        Case{
-            "a refused write at a signal", 3000, true, {SystemCall::Write, EIO, 1, 1000}, false}}) {
+  const InjectedFailure refusedWrite = {SystemCall::Write, EIO, 1, 1000};
+  const InjectedFailure refusedSync = {SystemCall::Sync, EIO, 0, 1};
+  const InjectedFailure noNewFile = {SystemCall::OpenForWriting, EACCES, 1, 1};
+  for (const Case& c : {
+           Case{"main flow", 3000, false, {}, -1, true, Replaced},
+           Case{"signal", 3000, true, {}, -1, true, Replaced},
+           Case{"main flow, no old file", 3000, false, {}, -1, false, Replaced},
+           Case{"no lines", 0, true, {}, -1, true, Old},
+           Case{"a refused write", 3000, false, {refusedWrite}, -1, true, Old},
+           Case{"a refused write at a signal", 3000, true, {refusedWrite}, -1, true, Old},
+           Case{"a full disk, no old file", 3000, false, {}, 100000, false, NoFile},
+           Case{"a full disk at a signal, no old file", 3000, true, {}, 100000, false, NoFile},
+           Case{"a refused write, no old file", 3000, false, {refusedWrite}, -1, false, NoFile},
+           Case{"a refused sync, no old file", 3000, false, {refusedSync}, -1, false, NoFile},
+           Case{"a full disk, in place", 3000, false, {noNewFile}, 100000, true, Emptied},
+       }) {
     SCOPED_TRACE(c.what);
-    std::ofstream(path) << "old\n";
-    fakeSystem.failures = {c.failure};
+    std::remove(path.c_str());
+    if (c.old) std::ofstream(path) << "old\n";
+    fakeSystem.failures = c.failures;
+    fakeSystem.fileRoom = c.room;
     linesAtEnd = c.lines;
     ASSERT_EQ(OpenExportFile(File(), path.c_str(), EndLine, MakeLinesAtEnd), 0);
     if (c.atSignal) {
@@ -252,17 +269,18 @@ TEST_F(ExportFileTest, LinesMadeAtTheEndAreThereOnEveryWayOut) {
       ExportFileBlock(File()).finish("SIGTERM", now);
     } else {
       FinishExportFile(File(), nullptr);
+      EXPECT_EQ(ExportFileError(File()) != 0, c.left != Replaced);
     }
     EXPECT_EQ(endCause, c.atSignal ? "SIGTERM" : "none");
-    std::string expected = "old\n";
-    if (c.replaced) {
-      expected.clear();
+    std::string expected;
+    if (c.left == Replaced) {
       for (int i = 0; i < c.lines; i++)
         expected += "line " + std::to_string(i) + std::string(90, '.') + "\n";
       expected += c.atSignal ? "# stopped 0: SIGTERM\n" : "# end 0\n";
     }
+    if (c.left == Old) expected = "old\n";
     EXPECT_EQ(Read(path), expected);
-    EXPECT_EQ(Listing(directory), "table.tsv ");
+    EXPECT_EQ(Listing(directory), c.left == NoFile ? "" : "table.tsv ");
     ResetFakeSystem();
   }
 }
