@@ -43,7 +43,7 @@ struct Cells {
   void Return() {}
   // The row goes out as the cursor leaves it; the column stays.
   void LineFeed(Screen& screen) {
-    screen.takeRow(screen.cells, size_t(screen.rowEnd), false);
+    screen.takeRow(screen.cells, size_t(screen.rowEnd), RowKind::Cells);
     std::memset(screen.cells, ' ', size_t(screen.rowEnd));
     screen.rowEnd = 0;
     RowLeft(screen);
@@ -210,7 +210,7 @@ void ScreenWriteRows(Screen& screen, const uint8_t* bytes, size_t count) {
   long text =
       screen.column == 0 && screen.rowEnd == 0 ? PlainRowText(screen, bytes, count, nullptr) : -1;
   if (text < 0) return ScreenWriteRowsByRules(screen, bytes, count);
-  screen.takeRow(bytes, size_t(text), false);
+  screen.takeRow(bytes, size_t(text), RowKind::Plain);
   RowLeft(screen);
   if (screen.row < screen.rows - 1) screen.row++;
 }
@@ -223,6 +223,8 @@ void ScreenClearRows(Screen& screen) {
   screen.row = 0;
 }
 
-void ScreenFinishRows(Screen& screen) { screen.takeRow(screen.cells, size_t(screen.rowEnd), true); }
+void ScreenFinishRows(Screen& screen) {
+  screen.takeRow(screen.cells, size_t(screen.rowEnd), RowKind::CursorRow);
+}
 
 }  // namespace mnk::terminal

@@ -21,7 +21,11 @@ namespace mnk::terminal {
 // A screen of rows is this wide.
 constexpr int RowScreenColumns = 80;
 
-using RowSink = void (*)(const uint8_t* cells, size_t count, bool cursorRow);
+// How a row reaches takeRow: the cells of a row the rules made, a plain
+// row (bytes 20-7E, handed as they came: a set that shows ASCII as itself
+// shows them unchanged), or the cursor's row at the end.
+enum class RowKind : uint8_t { Cells, Plain, CursorRow };
+using RowSink = void (*)(const uint8_t* cells, size_t count, RowKind kind);
 
 struct Screen {
   int columns = 80;  // the window: the terminal's size at start-up

@@ -316,7 +316,7 @@ TEST(ScreenRows, AreTheTerminalsRowsAsTheCursorLeavesThem) {
     }
   };
   static std::vector<std::string> handed;
-  auto take = [](const uint8_t* cells, size_t count, bool) {
+  auto take = [](const uint8_t* cells, size_t count, RowKind) {
     std::string text;
     for (size_t i = 0; i < count; i++)
       text.append(Utf8Charset().glyph[cells[i]], Utf8Charset().glyphLength[cells[i]]);
@@ -353,12 +353,15 @@ TEST(ScreenRows, AreTheTerminalsRowsAsTheCursorLeavesThem) {
 // A signal's end writes the cursor's row from the cells unless the host
 // is taking one: a row counts as left only once its cells are the next
 // row's, whether it went out as it was (a plain row) or cell by cell (a
-// wrap, a control byte).
+// wrap, a control byte). Only a plain row is handed as plain, which the
+// host may copy as it is.
 TEST(ScreenOfRows, ARowCountsAsLeftOnceItsCellsAreCleared) {
   static Screen rows;
   static std::vector<unsigned> countedWhileTaken;
-  auto take = [](const uint8_t*, size_t, bool) {
+  static std::vector<RowKind> kinds;
+  auto take = [](const uint8_t*, size_t, RowKind kind) {
     countedWhileTaken.push_back(unsigned(rows.rowsLeft));
+    kinds.push_back(kind);
   };
   rows = Screen{};
   rows.charset = &Utf8Charset();
@@ -369,9 +372,11 @@ TEST(ScreenOfRows, ARowCountsAsLeftOnceItsCellsAreCleared) {
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes);
     countedWhileTaken.clear();
+    kinds.clear();
     ScreenWriteRows(rows, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(countedWhileTaken, std::vector<unsigned>{left});
     EXPECT_EQ(unsigned(rows.rowsLeft), ++left);
     EXPECT_EQ(rows.rowEnd, bytes.size() == 85 ? 5 : 0);
+    EXPECT_EQ(kinds, std::vector<RowKind>{bytes == cases[0] ? RowKind::Plain : RowKind::Cells});
   }
 }
