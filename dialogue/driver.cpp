@@ -189,7 +189,7 @@ void WriteBlock(const TableBlock& block, int count) {
   for (int i = 0; i < count; i++) {
     const RowTexts& row = rows[i];
     if (exporting) ExportRow(row.x, row.xLength, row.p, row.pLength);
-    PutLine(row.line, row.lineLength);
+    PutPlainLine(row.line, row.lineLength);  // digits, signs, points and blanks
     CheckIoError();
     rowsDone++;
   }

@@ -72,6 +72,14 @@ size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out
 // the shortcut must match byte for byte.
 size_t ScreenWriteByRules(Screen& screen, const uint8_t* bytes, size_t count, char* out);
 
+// ScreenWrite and ScreenWriteRows for a line whose bytes before its CR LF
+// are all 20-7E (the caller knows it): the rules are applied to the line
+// as a whole, its bytes not looked at, where it is a plain row (short of
+// the right column; on a screen of rows, on a blank cursor row); anything
+// else is taken byte by byte.
+size_t ScreenWritePlainLine(Screen& screen, const uint8_t* bytes, size_t count, char* out);
+void ScreenWritePlainLineRows(Screen& screen, const uint8_t* bytes, size_t count);
+
 // Fills the window with blanks in the terminal's default colours and homes
 // the cursor.
 size_t ScreenClear(Screen& screen, char* out);
