@@ -11,11 +11,11 @@ of the pairs with their quartiles:
   table     the whole run with the largest table (32767 rows: bounds 0 32766,
             step 1, answers typed ahead), against `cat` pushing the very
             bytes that run wrote through a raw pseudo-terminal (the limit);
-            goal within 1.10 times. Beside them, as the best achievable, a C
+            goal no slower than it. Beside them, as the best achievable, a C
             program (compiled here) that fits and tabulates with the same
             extended arithmetic and Real48 stores, formats with integers and
             writes the same bytes in large writes; goal within 1.10 times
-            of it too.
+            of it.
   typical   a typical run (3 points, degree 1, a 3-row table, answers typed
             ahead) from its start to its end, against a minimal C program
             (compiled here) that opens /dev/tty and writes the same bytes in
@@ -439,7 +439,7 @@ def main():
         print(f"  mnk              {spread(mnk)}")
         print(f"  cat, same bytes  {spread(cat)}")
         print(f"  best achievable  {spread(best)}" + ("" if same else "   (its bytes differ!)"))
-        print(f"  ratio mnk / cat  {ratio(mnk, cat, 1.10)}")
+        print(f"  ratio mnk / cat  {ratio(mnk, cat, 1.00)}")
         print(f"  ratio best / cat {ratio(best, cat)}")
         print(f"  ratio mnk / best {ratio(mnk, best, 1.10)}\n")
 

@@ -194,7 +194,7 @@ void WriteBlock(const TableBlock& block, int count) {
     const RowTexts& row = rows[i];
     if (plotting) PlotRow(block.x[i], block.p[i]);
     if (exporting) ExportRow(row.x, row.xLength, row.p, row.pLength);
-    PutLine(row.line, row.lineLength);
+    PutPlainLine(row.line, row.lineLength);  // digits, signs, points and blanks
     CheckIoError();
     rowsDone++;
   }

@@ -157,9 +157,27 @@ size_t EncodeRowAt(char* start, const uint8_t* cells, size_t count) {
   return size_t(out - start);
 }
 
+// A plain row where the charset shows 20-7E as those bytes: the row is
+// its own bytes, copied eight at a time (the last word overlapping the one
+// before it), its trailing blanks removed.
+size_t CopyPlainRowAt(char* start, const uint8_t* bytes, size_t count) {
+  if (count < 8) {
+    for (size_t i = 0; i < count; i++) start[i] = char(bytes[i]);
+  } else {
+    for (size_t i = 0;; i += 8) {
+      if (i + 8 > count) i = count - 8;
+      std::memcpy(start + i, bytes + i, 8);
+      if (i + 8 == count) break;
+    }
+  }
+  while (count > 0 && start[count - 1] == ' ') count--;
+  return count;
+}
+
 // The same at the end of the output.
-size_t EncodeRow(const uint8_t* cells, size_t count) {
+size_t EncodeRow(const uint8_t* cells, size_t count, RowKind kind) {
   if (BlockRoom(output) < RowBytesMax) WriteOutput(false);
+  if (kind == RowKind::Plain && plainAscii) return CopyPlainRowAt(BlockSpace(output), cells, count);
   return EncodeRowAt(BlockSpace(output), cells, count);
 }
 
@@ -176,10 +194,11 @@ void BeginRow(const uint8_t* cells, size_t count) {
 // A row goes out whole, with its LF; the cursor's row at the end only
 // when it shows anything. Once standard output failed no row is kept: not
 // even an end by a signal writes past the failure.
-void TakeRow(const uint8_t* cells, size_t count, bool cursorRow) {
+void TakeRow(const uint8_t* cells, size_t count, RowKind kind) {
   if (StandardOutputError() != 0) return;
+  bool cursorRow = kind == RowKind::CursorRow;
   BeginRow(cells, count);
-  size_t length = EncodeRow(cells, count);
+  size_t length = EncodeRow(cells, count, kind);
   takingAt = BlockHeld(output);  // EncodeRow's write, if any, is done
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (cursorRow && length == 0) {

@@ -44,6 +44,11 @@ const char32_t Koi8rUpperHalf[128] = {
 };
 // clang-format on
 
+// ASCII alone, the C and POSIX locales' set: an upper half with no
+// character in it (no character shown is 0), so every byte past 7F shows
+// as "?" and no terminal byte past 7F is a key.
+const char32_t NoUpperHalf[128] = {};
+
 // Whether a codeset name is `name`, letters in any case.
 bool NameIs(const char* codeset, const char* name) {
   auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
@@ -60,6 +65,7 @@ bool NameIs(const char* codeset, const char* name) {
 const char32_t* OwnUpperHalf(const char* codeset) {
   if (NameIs(codeset, "KOI8-R")) return Koi8rUpperHalf;
   if (NameIs(codeset, "IBM866") || NameIs(codeset, "CP866")) return Cp866ToUnicode + 0x80;
+  if (NameIs(codeset, "ANSI_X3.4-1968")) return NoUpperHalf;
   return nullptr;
 }
 // The character a byte shows as: 00 and FF are plain blanks, which every

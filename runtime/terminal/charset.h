@@ -29,9 +29,9 @@ struct TerminalCharset {
 
 // Builds the tables for a codeset name as nl_langinfo(CODESET) gives it
 // ("UTF-8", "KOI8-R", "IBM866", "ANSI_X3.4-1968", ...). UTF-8 is written
-// directly, and KOI8-R and code page 866 come from tables of the program's
-// own, so that no converter is loaded for them; any other set is reached
-// through iconv. A name iconv does not know is taken as plain ASCII.
+// directly, and KOI8-R, code page 866 and the C locale's ASCII come from
+// tables of the program's own, so that no converter is loaded for them; any
+// other set is reached through iconv. A name iconv does not know is taken as plain ASCII.
 void BuildTerminalCharset(const char* codeset, TerminalCharset& charset);
 
 // The same tables through iconv for any set but UTF-8; the tests hold the

@@ -144,6 +144,14 @@ size_t ReadConsoleLine(TextSource& console) {
 
 void ShowStream(const uint8_t* bytes, size_t count) { Show(bytes, count); }
 
+// A line known plain before its CR LF (at most the stream's capacity, well
+// inside one update of the queue).
+void ShowPlainLine(const uint8_t* bytes, size_t count) {
+  static_assert(ConsoleOutputCapacity * ScreenBytesPerByte <= TerminalQueueCapacity);
+  if (screen.takeRow) return ScreenWritePlainLineRows(screen, bytes, count);
+  host->commit(ScreenWritePlainLine(screen, bytes, count, host->space(count * ScreenBytesPerByte)));
+}
+
 // Without a controlling terminal (run from a service, a pipe into ssh, a
 // cron job) there is no console to hold the dialogue.
 // The line names what failed: the terminal itself, or what the program
@@ -199,6 +207,7 @@ void StartConsole() {
   decoder.typedAheadEnterIsLineFeed = terminal.typedAheadEnterIsLineFeed;
   ConsoleInput.refill = ReadConsoleLine;
   SetConsoleSink(ShowStream);
+  SetPlainLineSink(ShowPlainLine);
   started = true;
 }
 

@@ -66,9 +66,9 @@ struct Host {
   void (*commit)(size_t count);
   // A host of rows (a batch run) takes the screen's rows instead, as code
   // page 866 cells, each as the cursor leaves it, and at the end the
-  // cursor's row (cursorRow), which goes out only when it shows anything;
-  // null for a terminal.
-  void (*takeRow)(const uint8_t* cells, size_t count, bool cursorRow);
+  // cursor's row (RowKind::CursorRow), which goes out only when it shows
+  // anything; null for a terminal.
+  void (*takeRow)(const uint8_t* cells, size_t count, RowKind kind);
   // Everything queued goes out (before anything that may wait).
   void (*flush)();
   // Writes out the queue, then waits for key bytes; timeoutMs < 0 waits

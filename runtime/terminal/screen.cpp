@@ -43,7 +43,7 @@ struct Cells {
   void Return() {}
   // The row goes out as the cursor leaves it; the column stays.
   void LineFeed(Screen& screen) {
-    screen.takeRow(screen.cells, size_t(screen.rowEnd), false);
+    screen.takeRow(screen.cells, size_t(screen.rowEnd), RowKind::Cells);
     std::memset(screen.cells, ' ', size_t(screen.rowEnd));
     screen.rowEnd = 0;
     RowLeft(screen);
@@ -123,15 +123,22 @@ size_t CopyPlainRun(const Screen& screen, const uint8_t* bytes, size_t count, ui
   return n;
 }
 
+// The length of the text of a row that ends in CR LF before the right
+// column, or -1.
+long RowTextBeforeRightColumn(const Screen& screen, const uint8_t* bytes, size_t count) {
+  if (count < 2 || bytes[count - 2] != '\r' || bytes[count - 1] != '\n') return -1;
+  long text = long(count) - 2;
+  return text < long(screen.columns) - long(screen.column) ? text : -1;
+}
+
 // A plain row: bytes 20-7E that end before the right column, then CR LF.
 // Its text needs no rule but the line feed at its end: the glyphs are the
 // bytes, nothing wraps. Returns the length of its text, or -1 when it is
 // not one; its bytes are copied to `to` (when given) while they are
 // checked.
 long PlainRowText(const Screen& screen, const uint8_t* bytes, size_t count, char* to) {
-  if (count < 2 || bytes[count - 2] != '\r' || bytes[count - 1] != '\n') return -1;
+  if (RowTextBeforeRightColumn(screen, bytes, count) < 0) return -1;
   size_t text = count - 2;
-  if (long(text) >= long(screen.columns) - long(screen.column)) return -1;
   if (text < 8) {
     for (size_t n = 0; n < text; n++) {
       if (!IsPlainByte(bytes[n])) return -1;
@@ -164,19 +171,37 @@ void ScreenWriteRowsByRules(Screen& screen, const uint8_t* bytes, size_t count) 
     i += run;
   }
 }
+
+// A plain row's terminal bytes are its own: CR goes to the left column and
+// LF down or, in the bottom row, scrolls. Its text is at out already.
+size_t EndPlainRow(Screen& screen, long text, char* out) {
+  out[text] = '\r';
+  out[text + 1] = '\n';
+  screen.column = 0;
+  if (screen.row < screen.rows - 1) screen.row++;
+  return size_t(text) + 2;
+}
+
+// A plain row on a screen of rows, on a blank cursor row: its own cells.
+void TakePlainRow(Screen& screen, const uint8_t* bytes, long text) {
+  screen.takeRow(bytes, size_t(text), RowKind::Plain);
+  RowLeft(screen);
+  if (screen.row < screen.rows - 1) screen.row++;
+}
 }  // namespace
 
 size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
   if (!PlainAscii(screen)) return ScreenWriteByRules(screen, bytes, count, out);
   long text = PlainRowText(screen, bytes, count, out);
   if (text < 0) return ScreenWriteByRules(screen, bytes, count, out);
-  // Its terminal bytes are its own: CR goes to the left column and LF down
-  // or, in the bottom row, scrolls.
-  out[text] = '\r';
-  out[text + 1] = '\n';
-  screen.column = 0;
-  if (screen.row < screen.rows - 1) screen.row++;
-  return count;
+  return EndPlainRow(screen, text, out);
+}
+
+size_t ScreenWritePlainLine(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
+  long text = PlainAscii(screen) ? RowTextBeforeRightColumn(screen, bytes, count) : -1;
+  if (text < 0) return ScreenWriteByRules(screen, bytes, count, out);
+  std::memcpy(out, bytes, size_t(text));
+  return EndPlainRow(screen, text, out);
 }
 
 size_t ScreenWriteByRules(Screen& screen, const uint8_t* bytes, size_t count, char* out) {
@@ -210,9 +235,15 @@ void ScreenWriteRows(Screen& screen, const uint8_t* bytes, size_t count) {
   long text =
       screen.column == 0 && screen.rowEnd == 0 ? PlainRowText(screen, bytes, count, nullptr) : -1;
   if (text < 0) return ScreenWriteRowsByRules(screen, bytes, count);
-  screen.takeRow(bytes, size_t(text), false);
-  RowLeft(screen);
-  if (screen.row < screen.rows - 1) screen.row++;
+  TakePlainRow(screen, bytes, text);
+}
+
+void ScreenWritePlainLineRows(Screen& screen, const uint8_t* bytes, size_t count) {
+  long text = screen.column == 0 && screen.rowEnd == 0
+                  ? RowTextBeforeRightColumn(screen, bytes, count)
+                  : -1;
+  if (text < 0) return ScreenWriteRowsByRules(screen, bytes, count);
+  TakePlainRow(screen, bytes, text);
 }
 
 void ScreenClearRows(Screen& screen) {
@@ -223,6 +254,8 @@ void ScreenClearRows(Screen& screen) {
   screen.row = 0;
 }
 
-void ScreenFinishRows(Screen& screen) { screen.takeRow(screen.cells, size_t(screen.rowEnd), true); }
+void ScreenFinishRows(Screen& screen) {
+  screen.takeRow(screen.cells, size_t(screen.rowEnd), RowKind::CursorRow);
+}
 
 }  // namespace mnk::terminal

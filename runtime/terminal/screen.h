@@ -21,7 +21,11 @@ namespace mnk::terminal {
 // A screen of rows is this wide.
 constexpr int RowScreenColumns = 80;
 
-using RowSink = void (*)(const uint8_t* cells, size_t count, bool cursorRow);
+// How a row reaches takeRow: the cells of a row the rules made, a plain
+// row (bytes 20-7E, handed as they came: a set that shows ASCII as itself
+// shows them unchanged), or the cursor's row at the end.
+enum class RowKind : uint8_t { Cells, Plain, CursorRow };
+using RowSink = void (*)(const uint8_t* cells, size_t count, RowKind kind);
 
 struct Screen {
   int columns = 80;  // the window: the terminal's size at start-up
@@ -67,6 +71,14 @@ size_t ScreenWrite(Screen& screen, const uint8_t* bytes, size_t count, char* out
 // of the right column, then CR LF, copied as it is): the byte rules that
 // the shortcut must match byte for byte.
 size_t ScreenWriteByRules(Screen& screen, const uint8_t* bytes, size_t count, char* out);
+
+// ScreenWrite and ScreenWriteRows for a line whose bytes before its CR LF
+// are all 20-7E (the caller knows it): the rules are applied to the line
+// as a whole, its bytes not looked at, where it is a plain row (short of
+// the right column; on a screen of rows, on a blank cursor row); anything
+// else is taken byte by byte.
+size_t ScreenWritePlainLine(Screen& screen, const uint8_t* bytes, size_t count, char* out);
+void ScreenWritePlainLineRows(Screen& screen, const uint8_t* bytes, size_t count);
 
 // Fills the window with blanks in the terminal's default colours and homes
 // the cursor.

@@ -21,6 +21,7 @@ bool closed = false;
 
 void DiscardBytes(const uint8_t*, size_t) {}
 ConsoleSink sink = DiscardBytes;
+ConsoleSink plainLineSink = nullptr;
 
 void WriteOut() {
   if (streamLength > 0) sink(stream, streamLength);
@@ -126,14 +127,24 @@ void PutLineEnd() {
   WriteOutAndTestBreak();
 }
 
-void PutLine(const char* bytes, size_t count) {
+namespace {
+// A whole line to `to`, in one piece when the stream is empty and the line
+// fits it, as the items' own hand-over would give it.
+void HandOverLine(ConsoleSink to, const char* bytes, size_t count) {
   if (Silent()) return;
   if (streamLength == 0 && count <= ConsoleOutputCapacity) {
-    sink(reinterpret_cast<const uint8_t*>(bytes), count);
+    to(reinterpret_cast<const uint8_t*>(bytes), count);
     return TestBreak();
   }
   Append(bytes, count);
   WriteOutAndTestBreak();
+}
+}  // namespace
+
+void PutLine(const char* bytes, size_t count) { HandOverLine(sink, bytes, count); }
+
+void PutPlainLine(const char* bytes, size_t count) {
+  HandOverLine(plainLineSink ? plainLineSink : sink, bytes, count);
 }
 
 void EndWriteStatement() {
@@ -143,9 +154,12 @@ void EndWriteStatement() {
 
 void SetConsoleSink(ConsoleSink newSink) {
   sink = newSink;
+  plainLineSink = nullptr;
   streamLength = 0;
   closed = false;
 }
+
+void SetPlainLineSink(ConsoleSink newSink) { plainLineSink = newSink; }
 
 bool CloseConsoleOutput() {
   if (!closed) WriteOut();

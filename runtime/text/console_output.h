@@ -59,12 +59,19 @@ void PutLineEnd();  // CR LF, then the stream is written out
 // handed over in one piece, without a copy, as they would hand it over.
 void PutLine(const char* bytes, size_t count);
 
+// PutLine for a line whose bytes before its CR LF are all 20-7E, as a
+// table's row of numbers is: handed over whole to the plain-line sink,
+// which need not look at each byte; without one, as PutLine.
+void PutPlainLine(const char* bytes, size_t count);
+
 // The end of a write statement: the stream is written out.
 void EndWriteStatement();
 
 // Where the stream's bytes go: the screen once the console is started.
 using ConsoleSink = void (*)(const uint8_t* bytes, size_t count);
 void SetConsoleSink(ConsoleSink sink);
+// Where PutPlainLine's lines go; SetConsoleSink forgets it.
+void SetPlainLineSink(ConsoleSink sink);
 
 // Writes out what the stream holds (no break test) and closes it, for the
 // end sequence. Returns whether a break is pending.

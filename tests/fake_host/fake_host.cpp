@@ -123,7 +123,7 @@ bool OpenBatch(TerminalInfo& info, const TerminalCharset&) {
   return true;
 }
 
-void TakeRow(const uint8_t* cells, size_t count, bool) {
+void TakeRow(const uint8_t* cells, size_t count, RowKind) {
   fakeHost.shown.append(reinterpret_cast<const char*>(cells), count);
   fakeHost.shown += '\n';
 }

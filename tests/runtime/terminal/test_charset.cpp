@@ -121,7 +121,8 @@ TEST(CharsetTerminal, Koi8rGlyphsAndKeys) {
 TEST(CharsetTerminal, OwnTablesAgreeWithTheSystemConverter) {
   for (const char* set : {"KOI8-R", "CP866"})
     if (!SystemConverts(set)) GTEST_SKIP() << NoConverter(set);
-  for (const char* name : {"KOI8-R", "koi8-r", "IBM866", "CP866", "cp866", "KOI8R", "CP-866"}) {
+  for (const char* name : {"KOI8-R", "koi8-r", "IBM866", "CP866", "cp866", "KOI8R", "CP-866",
+                           "ANSI_X3.4-1968", "ansi_x3.4-1968"}) {
     auto own = Built(name);
     auto converted = std::make_unique<TerminalCharset>();
     BuildTerminalCharsetThroughIconv(name, *converted);

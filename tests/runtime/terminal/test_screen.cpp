@@ -273,6 +273,53 @@ TEST(ScreenPlainRows, GiveTheBytesOfTheByteRules) {
     }
   }
 }
+
+// A line known to be printable ASCII before its CR LF (a table's row) is
+// not looked at byte by byte, yet gives what the byte rules give: short of
+// the right column or past it, at any column, in the bottom row, on a
+// terminal and on a screen of rows (the same rows handed over, the same
+// way). Lines without the CR LF, or with a CR alone, move the cursor in
+// between.
+TEST(ScreenPlainLines, GiveTheBytesOfTheByteRules) {
+  static std::vector<std::pair<std::string, RowKind>> handed[2];
+  static int taker = 0;
+  auto take = [](const uint8_t* cells, size_t count, RowKind kind) {
+    handed[taker].emplace_back(std::string(reinterpret_cast<const char*>(cells), count), kind);
+  };
+  std::mt19937 random(2212);
+  for (int columns : {1, 2, 10, 22, 80}) {
+    Screen fast, rules, fastRows, rows;
+    fast.columns = rules.columns = columns;
+    fastRows.columns = rows.columns = RowScreenColumns;
+    fast.rows = rules.rows = fastRows.rows = rows.rows = 3;
+    fast.charset = rules.charset = fastRows.charset = rows.charset = &Utf8Charset();
+    fastRows.takeRow = rows.takeRow = take;
+    ScreenClearRows(fastRows);
+    ScreenClearRows(rows);
+    handed[0].clear();
+    handed[1].clear();
+    for (int round = 0; round < 3000; round++) {
+      int room = (random() % 2 ? columns : RowScreenColumns) - fast.column;
+      std::string line;
+      for (int i = std::max(0, room - 3 + int(random() % 6)); i > 0; i--)
+        line += char(0x20 + random() % 0x5F);
+      line += random() % 4 ? "\r\n" : random() % 2 ? "\r" : "";
+      std::vector<char> room1(line.size() * ScreenBytesPerByte + 1);
+      auto bytes = reinterpret_cast<const uint8_t*>(line.data());
+      std::string plain(room1.data(), ScreenWritePlainLine(fast, bytes, line.size(), room1.data()));
+      ASSERT_EQ(plain, WrittenByRules(rules, line))
+          << columns << " columns, at " << rules.column << ": " << testing::PrintToString(line);
+      ASSERT_EQ(fast.column, rules.column);
+      ASSERT_EQ(fast.row, rules.row);
+      taker = 0;
+      ScreenWritePlainLineRows(fastRows, bytes, line.size());
+      taker = 1;
+      ScreenWriteRows(rows, bytes, line.size());
+      ASSERT_EQ(handed[0], handed[1]) << testing::PrintToString(line);
+      ASSERT_EQ(fastRows.column, rows.column);
+    }
+  }
+}
 }  // namespace
 
 // A screen of rows (a batch run) and a terminal's screen apply one set of
@@ -316,7 +363,7 @@ TEST(ScreenRows, AreTheTerminalsRowsAsTheCursorLeavesThem) {
     }
   };
   static std::vector<std::string> handed;
-  auto take = [](const uint8_t* cells, size_t count, bool) {
+  auto take = [](const uint8_t* cells, size_t count, RowKind) {
     std::string text;
     for (size_t i = 0; i < count; i++)
       text.append(Utf8Charset().glyph[cells[i]], Utf8Charset().glyphLength[cells[i]]);
@@ -353,12 +400,15 @@ TEST(ScreenRows, AreTheTerminalsRowsAsTheCursorLeavesThem) {
 // A signal's end writes the cursor's row from the cells unless the host
 // is taking one: a row counts as left only once its cells are the next
 // row's, whether it went out as it was (a plain row) or cell by cell (a
-// wrap, a control byte).
+// wrap, a control byte). Only a plain row is handed as plain, which the
+// host may copy as it is.
 TEST(ScreenOfRows, ARowCountsAsLeftOnceItsCellsAreCleared) {
   static Screen rows;
   static std::vector<unsigned> countedWhileTaken;
-  auto take = [](const uint8_t*, size_t, bool) {
+  static std::vector<RowKind> kinds;
+  auto take = [](const uint8_t*, size_t, RowKind kind) {
     countedWhileTaken.push_back(unsigned(rows.rowsLeft));
+    kinds.push_back(kind);
   };
   rows = Screen{};
   rows.charset = &Utf8Charset();
@@ -369,9 +419,11 @@ TEST(ScreenOfRows, ARowCountsAsLeftOnceItsCellsAreCleared) {
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes);
     countedWhileTaken.clear();
+    kinds.clear();
     ScreenWriteRows(rows, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(countedWhileTaken, std::vector<unsigned>{left});
     EXPECT_EQ(unsigned(rows.rowsLeft), ++left);
     EXPECT_EQ(rows.rowEnd, bytes.size() == 85 ? 5 : 0);
+    EXPECT_EQ(kinds, std::vector<RowKind>{bytes == cases[0] ? RowKind::Plain : RowKind::Cells});
   }
 }

@@ -186,8 +186,13 @@ TEST_F(ConsoleOutputTest, ExactlyFullIsHeldUntilTheNextByte) {
 
 // A whole line goes over as its items and line end would: in one piece on
 // an empty stream, after what the stream holds otherwise, at the same
-// 128-byte boundaries; nothing while an error is pending.
+// 128-byte boundaries; nothing while an error is pending. A plain line goes
+// the same way, to the plain-line sink where it goes in one piece.
 TEST_F(ConsoleOutputTest, PutLineHandsOverAsItsItemsWould) {
+  static std::vector<std::string> plainHandOvers;
+  auto capturePlain = [](const uint8_t* bytes, size_t count) {
+    plainHandOvers.emplace_back(reinterpret_cast<const char*>(bytes), count);
+  };
   struct Case {
     const char* name;
     std::string before, line;
@@ -209,10 +214,20 @@ TEST_F(ConsoleOutputTest, PutLineHandsOverAsItsItemsWould) {
     PutString(c.before, 0);
     PutLine(c.line.data(), c.line.size());
     EXPECT_EQ(handOvers, byItems);
+    handOvers.clear();
+    plainHandOvers.clear();
+    SetPlainLineSink(capturePlain);
+    PutString(c.before, 0);
+    PutPlainLine(c.line.data(), c.line.size());
+    bool whole = c.before.empty() && c.line.size() <= ConsoleOutputCapacity;
+    EXPECT_EQ(plainHandOvers, whole ? byItems : std::vector<std::string>{});
+    EXPECT_EQ(handOvers, whole ? std::vector<std::string>{} : byItems);
+    SetConsoleSink(Capture);  // and no plain-line sink
   }
   handOvers.clear();
   pendingIoError = 106;
   PutLine("x\r\n", 3);
+  PutPlainLine("x\r\n", 3);
   EXPECT_TRUE(handOvers.empty());
 }
 
@@ -250,6 +265,7 @@ TEST_F(ConsoleOutputTest, BreakPendingAtAHandOverStops) {
        {2}},
       {"full buffer", [] { PutString(std::string(200, 'z'), 0); }, {128}},
       {"a whole line", [] { PutLine("ab\r\n", 4); }, {4}},
+      {"a whole plain line", [] { PutPlainLine("ab\r\n", 4); }, {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
