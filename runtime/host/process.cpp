@@ -1,11 +1,13 @@
+// The process on every system (process.h): its start, the standard
+// streams' writes and its end. What a system does to keep the standard
+// streams open is its own (posix_process.cpp, windows_process.cpp).
 #include "runtime/host/process.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdlib>
 
 #include "runtime/base/run_hooks.h"
+#include "runtime/base/system.h"
 #include "runtime/host/signals.h"
 #include "runtime/terminal/host.h"
 
@@ -15,12 +17,12 @@ using namespace mnk::terminal;
 namespace mnk::host {
 
 namespace {
-bool standardOutputClosed = false;  // at start: /dev/null stands in for it
+bool standardOutputClosed = false;  // at start: the null device stands in for it
 
 // Returns 0, or the errno of the write that failed.
 int WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
+    long n = CurrentSystem().write(fd, bytes, count);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n == 0 ? EIO : errno;
     bytes += n;
@@ -28,25 +30,10 @@ int WriteAll(int fd, const char* bytes, size_t count) {
   }
   return 0;
 }
-
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, before
-// the program opens anything else: otherwise the terminal or the data file
-// would take a free low number, and a closed standard output would receive
-// the error line on the terminal. Writing it into /dev/null is what a closed
-// standard output means: the line is dropped, the status is the code.
-void KeepStandardStreamsOpen() {
-  for (int fd = 0; fd <= 2; fd++) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    // open gives the lowest free number, which is this one.
-    if (fd == 1) standardOutputClosed = true;
-    int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened >= 0 && opened != fd) close(opened);
-  }
-}
 }  // namespace
 
 void StartProcess() {
-  KeepStandardStreamsOpen();
+  standardOutputClosed = KeepStandardStreamsOpen();
   InstallSignalHandlers();
   runHooks.endIfNoted = EndIfNoted;
   runHooks.finalWait = FinalWaitAfterInterrupt;
@@ -70,9 +57,10 @@ void WriteStandardError(const char* bytes, size_t count) {
 
 void ExitProcess(int status) { ExitProcessAs(status, nullptr); }
 
+// No exit handlers and no stream buffers: every file was finished above.
 void ExitProcessAs(int status, const char* cause) {
   FinishBlocksAtExit(status, cause);
-  _exit(status);
+  std::_Exit(status);
 }
 
 }  // namespace mnk::host

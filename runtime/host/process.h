@@ -21,4 +21,9 @@ void ExitProcess(int status);
 // The same end, the files' last lines naming cause ("SIGHUP").
 void ExitProcessAs(int status, const char* cause);
 
+// Each system's own: a standard stream that is closed at the start gets
+// the null device, so that no file of the program takes its number. True
+// when standard output was one of them.
+bool KeepStandardStreamsOpen();
+
 }  // namespace mnk::host

@@ -111,6 +111,9 @@ void WaitForStandardOutput() {
 // No job control here: a console program is never stopped.
 void HandleTerminalSignals(const SignalTerminal& handlers) { HoldTerminal(handlers); }
 
+// No signal here tells of the file-size limit: nothing to note.
+void WritingStandardError(bool) {}
+
 void EndIfNoted() {
   if (breakRequested) EndForBreakRequest(breakRequested);
 }
