@@ -151,7 +151,7 @@ def main():
                 first = emulated
             replayed.append(index)
         if first is not None and emulated == native:
-            differed_once.append((index, fields(native, first)))
+            differed_once.append((index, fields(native, first), first[1]))
         shutil.rmtree(here)
         return index, seed, args, data, typed, native, emulated
 
@@ -173,8 +173,9 @@ def main():
                 for name, a, b in zip(("stdout", "stderr", "status", "table"), native, emulated):
                     if a != b:
                         print("  %s\n    linux   %r\n    windows %r" % (name, a, b))
-    for index, what in differed_once:
-        print("case %d differed once in %s, then agreed when played again" % (index, what))
+    for index, what, stderr in differed_once:
+        print("case %d differed once in %s, then agreed when played again; its standard "
+              "error then: %r" % (index, what, stderr[:300]))
     shutil.rmtree(root, ignore_errors=True)
     seconds = time.monotonic() - started
     print("%d cases (seed %d) in %.1f s: %d differ, %d differed once, %d replayed after a "
