@@ -24,12 +24,16 @@ LOCATION = re.compile(rb"at [0-9A-F]{4}:[0-9A-F]{4}")
 # machine), fails as the process ends, or ends one without a word before
 # it starts; the program never ends a batch run with a status other than
 # 0 and nothing written. Such a run is played again.
+# Its client also loses its server now and then ("wine client error:0:
+# recvmsg: Connection reset by peer").
 WINE_FAULT = b"Inconsistency detected by ld.so"
+WINE_FAULTS = (WINE_FAULT, b"wine client error:")
 
 
 def wine_failed(run):
     stdout, stderr, status, _ = run
-    return WINE_FAULT in stderr or (status != 0 and not stdout and not stderr)
+    return any(fault in stderr for fault in WINE_FAULTS) or (
+        status != 0 and not stdout and not stderr)
 
 NUMBERS = ["0", "1", "2", "-1", "0.5", "1.25", "-3.75", "10", "1e3", "2.5E-2", "100000",
            "1e30", "1e38", "3e-39", "7", "-0", ".5", "5.", "12345.678"]
