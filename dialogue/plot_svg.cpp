@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/numbers/format_number.h"
+
 namespace mnk::dialogue {
 
 namespace {
@@ -23,24 +25,9 @@ void EndLine() {
   lineUsed = 0;
 }
 
-// A whole number in decimal; gives its length.
-size_t IntegerText(long long value, char* out) {
-  char digits[24];
-  size_t n = 0;
-  unsigned long long magnitude = value < 0 ? 0ULL - (unsigned long long)value : value;
-  do {
-    digits[n++] = char('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  size_t length = 0;
-  if (value < 0) out[length++] = '-';
-  while (n > 0) out[length++] = digits[--n];
-  return length;
-}
-
 void PutInteger(long long value) {
-  char text[24];
-  Put(text, IntegerText(value, text));
+  char text[numbers::FormatIntegerMax];
+  Put(text, numbers::FormatInteger(value, text));
 }
 
 // A coordinate to hundredths of a unit, without trailing zeros: "60",
@@ -193,7 +180,7 @@ size_t TickText(const Axis& axis, long long n, char* out) {
   if (q < 0) out[length++] = '-';
   unsigned long long magnitude = q < 0 ? 0ULL - (unsigned long long)q : q;
   char digits[24];
-  size_t count = IntegerText((long long)magnitude, digits);
+  size_t count = numbers::FormatInteger((long long)magnitude, digits);
   if (axis.scientific) {
     while (count > 1 && digits[count - 1] == '0') {
       count--;
@@ -209,7 +196,7 @@ size_t TickText(const Axis& axis, long long n, char* out) {
     out[length++] = exponent < 0 ? '-' : '+';
     if (exponent < 0) exponent = -exponent;
     if (exponent < 10) out[length++] = '0';
-    return length + IntegerText(exponent, out + length);
+    return length + numbers::FormatInteger(exponent, out + length);
   }
   if (k >= 0) {
     for (size_t i = 0; i < count; i++) out[length++] = digits[i];

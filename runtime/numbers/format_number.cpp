@@ -505,9 +505,9 @@ size_t FormatReal48Field(Real48 r, int16_t decimals, int16_t width, char out[Rea
 // Signed 32-bit integers to decimal text: "-" for negatives, no leading zeros.
 // The magnitude is taken in unsigned arithmetic, so -2147483648 needs no
 // special case.
-size_t FormatInteger(int32_t v, char out[FormatIntegerMax]) {
-  uint32_t magnitude = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  char reversed[10];
+size_t FormatInteger(int64_t v, char out[FormatIntegerMax]) {
+  uint64_t magnitude = v < 0 ? 0u - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+  char reversed[FormatIntegerMax];
   int count = 0;
   do {
     reversed[count++] = static_cast<char>('0' + magnitude % 10);

@@ -10,7 +10,7 @@ namespace mnk::numbers {
 
 // The longest text: a sign, 36 digits, the point and 18 decimals.
 constexpr size_t FormatRealMax = 56;
-constexpr size_t FormatIntegerMax = 11;
+constexpr size_t FormatIntegerMax = 20;  // "-9223372036854775808"
 
 // The fixed layout for decimals >= 0 (that many after the point), the
 // floating layout for decimals < 0 (-decimals significant digits). Never
@@ -59,6 +59,6 @@ constexpr int16_t Real48FieldWidthMax = 16;
 constexpr size_t Real48FieldRoom = 48;
 size_t FormatReal48Field(Real48 r, int16_t decimals, int16_t width, char out[Real48FieldRoom]);
 
-size_t FormatInteger(int32_t v, char out[FormatIntegerMax]);
+size_t FormatInteger(int64_t v, char out[FormatIntegerMax]);
 
 }  // namespace mnk::numbers

@@ -341,7 +341,7 @@ TEST_F(FormatRealTest, EighteenDigitsWithinOneUnitEverywhere) {
 }
 
 TEST(FormatIntegerTest, DecimalText) {
-  const std::pair<int32_t, const char*> cases[] = {
+  const std::pair<int64_t, const char*> cases[] = {
       {0, "0"},
       {2, "2"},
       {-1, "-1"},
@@ -351,6 +351,8 @@ TEST(FormatIntegerTest, DecimalText) {
       {INT32_MAX, "2147483647"},
       {INT32_MIN, "-2147483648"},
       {1000000000, "1000000000"},
+      {INT64_MAX, "9223372036854775807"},
+      {INT64_MIN, "-9223372036854775808"},
   };
   for (auto [v, text] : cases) {
     char out[FormatIntegerMax];
